@@ -284,8 +284,9 @@ class PageReader {
   PageReader(const PageReader&) = delete;
   PageReader& operator=(const PageReader&) = delete;
 
-  // Starts reading pages 0 to count - 1 from the first with `threads` threads (at least one);
-  // `jobOf` tells each page's job, on the reading threads.
+  // Starts reading pages 0 to count - 1 from the first with `threads` threads; with none, the
+  // writer reads each page itself as it takes it, and draws it. `jobOf` tells each page's job, on
+  // the reading threads.
   void Start(std::size_t count, std::function<Job(std::size_t)> jobOf, int threads) {
     Stop();
     count_ = count;
@@ -294,11 +295,10 @@ class PageReader {
     next_ = taken_ = 0;
     file_ = nullptr;
     // No more threads than pages: a short batch starts few.
-    threads =
-        static_cast<int>(std::clamp<std::size_t>(count, 1, static_cast<std::size_t>(std::max(1, threads))));
+    threads = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(std::max(0, threads))));
     // A batch of one page is read by the writer as it takes the page: a thread handed one page
     // costs more than the page.
-    inline_ = count <= 1;
+    inline_ = threads == 0 || count <= 1;
     if (inline_) return;
     ahead_ = std::max<std::size_t>(8, 4 * static_cast<std::size_t>(threads));
     ready_.clear();
@@ -571,11 +571,10 @@ class PdfGenerationRun {
     return true;
   }
 
-  // A short batch is read by one page thread beside the writer (PdfReportGenerator::shortBatchPages).
+  // A short batch is read and made by the writer alone (PdfReportGenerator::shortBatchPages).
   int ThreadsFor(std::size_t pages) const {
-    return pages <= static_cast<std::size_t>(std::max(0, gen_.shortBatchPages))
-               ? 1
-               : std::max(1, gen_.pageThreads);
+    return pages <= static_cast<std::size_t>(std::max(0, gen_.shortBatchPages)) ? 0
+                                                                                : std::max(1, gen_.pageThreads);
   }
 
   // Adds the next page of the batch to the current chunk. False when the run stops.
@@ -612,8 +611,13 @@ class PdfGenerationRun {
         if (gen_.emptyEmbedList) writer_.ClearNoEmbedList();
         for (const auto& f : gen_.fontsToEmbed) writer_.SetFontEmbedding(f.name, f.type);
       }
-      // A batch in one file has its pages made ahead for it.
-      if (pagesPerChunk_ == 0 || pagesPerChunk_ >= count) reader_.SetFile(writer_.file());
+      // A batch in one file has its pages made ahead for it; a short one is drawn and deflated by
+      // this thread alone.
+      if (ThreadsFor(batch_.size()) == 0) {
+        writer_.SetDeflateThreads(0);
+      } else if (pagesPerChunk_ == 0 || pagesPerChunk_ >= count) {
+        reader_.SetFile(writer_.file());
+      }
     }
     PageReader::Read read = reader_.Take();
     const std::optional<report::PagePicture>& picture = read.page;

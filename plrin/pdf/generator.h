@@ -213,9 +213,9 @@ class PdfReportGenerator {
   // Threads that read, make and deflate the pages ahead of the writing thread; the file is the
   // same bytes whatever their number.
   int pageThreads = DefaultPageThreads();
-  // A batch of up to this many pages has one page thread whatever pageThreads says: more threads
-  // cost more processor time in waking, handing pages over and filling their caches than they save
-  // on a batch that takes a fraction of a second (a report of 114 pages: about a sixth less).
+  // A batch of up to this many pages is read, drawn and deflated by the writing thread alone,
+  // whatever pageThreads says: threads cost more processor time in waking, handing pages over and
+  // filling their caches than they save on a batch that takes a fraction of a second.
   int shortBatchPages = 1000;
   // Half the machine's processors less one (the writing thread has one), at least 1, at most 8.
   static int DefaultPageThreads();

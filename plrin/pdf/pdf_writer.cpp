@@ -280,6 +280,12 @@ int PdfWriter::AddMadePage(report::PdfFile::MadePage page) {
   return Ok();
 }
 
+int PdfWriter::SetDeflateThreads(int threads) {
+  if (!doc_) return Fail("no document is open");
+  doc_->file->SetDeflateThreads(threads);
+  return Ok();
+}
+
 int PdfWriter::SetCompression(int compress, int, int, int, int, int, int) {
   if (compress != 0 && !doc_) return Fail("no document is open");
   return Ok();

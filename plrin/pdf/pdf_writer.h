@@ -126,6 +126,9 @@ class PdfWriter : public PdfDocumentBase {
   // Adds a page the open document's file made (PdfFile::MakePage) as the next page, of the size it
   // was made for.
   int AddMadePage(report::PdfFile::MadePage page);
+  // Threads that deflate the open document's streams beside the writing thread (0: the writing
+  // thread deflates them); set before its first page (PdfFile::SetDeflateThreads).
+  int SetDeflateThreads(int threads);
 
   // Settings kept for the document. The pages' streams are always compressed and the subsets of
   // the fonts drawn embedded, so these change nothing in the output; their arguments are checked as

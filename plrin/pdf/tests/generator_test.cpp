@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -470,8 +471,9 @@ TEST(PdfGeneration, TheFileIsTheSameBytesWhateverThePageThreads) {
   auto write = [&](int threads) {
     PdfReportGenerator gen;
     gen.Init(false, "threads-" + std::to_string(threads), dir.path().string());
-    gen.pageThreads = threads;
-    gen.shortBatchPages = 0;  // this short batch on the threads asked for
+    // No threads: the short batch as it is, made by the writer alone; else on the threads asked for.
+    gen.pageThreads = std::max(1, threads);
+    gen.shortBatchPages = threads == 0 ? 1000 : 0;
     const PdfRunResult r = gen.GeneratePDF(pages, false);
     EXPECT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(test::PdfPages(dir / ("threads-" + std::to_string(threads) + ".pdf")), 150);
@@ -482,7 +484,7 @@ TEST(PdfGeneration, TheFileIsTheSameBytesWhateverThePageThreads) {
   };
   const std::string one = write(1);
   EXPECT_NE(test::PdfText(dir / "threads-1.pdf", 78).find("\u5e93\u5b58\u62a5\u544a"), std::string::npos);
-  for (int threads : {2, 8}) EXPECT_TRUE(write(threads) == one) << threads << " threads";
+  for (int threads : {0, 2, 8}) EXPECT_TRUE(write(threads) == one) << threads << " threads";
 }
 
 }  // namespace
