@@ -5,8 +5,8 @@
 
 namespace plr::core {
 
-// How much free memory a piece of work must have left in the heap before it is handed back (16 MiB).
-inline constexpr std::size_t kFreeWorthHandingBack = std::size_t{16} << 20;
+// How much free memory a piece of work must have left in the heap before it is handed back (8 MiB).
+inline constexpr std::size_t kFreeWorthHandingBack = std::size_t{8} << 20;
 
 // Hands the heap's free memory back to the system (malloc_trim) when at least `worth` bytes more of
 // it are held than just after the last time, and answers whether it did. Less is kept: memory handed
