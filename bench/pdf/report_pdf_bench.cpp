@@ -23,11 +23,12 @@
 //
 // Memory: a sampler reads the process's anonymous memory (RssAnon) every 5 ms; each report's figure
 // is its peak above the anonymous memory held once the company is open, with the process's peak
-// resident size (VmHWM) so far, and ("made:") its peak while it was made, before its first output. Between reports the bench hands nothing back itself: what an earlier
-// report left in the process (caches, freed memory not given back) counts in the next one's figure,
-// as it does in the user's process; --trim hands freed memory back (malloc_trim) before each report. With
-// --keep the files are left in the folder (<family>.pdf, <family>.zlib.pdf, <family>.floor.pdf) for pdftotext
-// and pdftoppm, with the report's page files (<family>.pages/), to write them again with another build.
+// resident size (VmHWM) so far, and ("made:") its peak while it was made, before its first output. Between
+// reports the bench hands nothing back itself: what an earlier report left in the process (caches, freed
+// memory not given back) counts in the next one's figure, as it does in the user's process; --trim hands
+// freed memory back (malloc_trim) before each report. With --keep the files are left in the folder
+// (<family>.pdf, <family>.zlib.pdf, <family>.floor.pdf) for pdftotext and pdftoppm, with the report's page
+// files (<family>.pages/), to write them again with another build.
 #include <malloc.h>
 #include <pthread.h>
 #include <time.h>

@@ -571,10 +571,11 @@ class PdfGenerationRun {
     return true;
   }
 
-  // A short batch is read and made by the writer alone (PdfReportGenerator::shortBatchPages).
+  // A short batch has no page thread: the writer reads, draws and deflates it (shortBatchPages).
   int ThreadsFor(std::size_t pages) const {
-    return pages <= static_cast<std::size_t>(std::max(0, gen_.shortBatchPages)) ? 0
-                                                                                : std::max(1, gen_.pageThreads);
+    return pages <= static_cast<std::size_t>(std::max(0, gen_.shortBatchPages))
+               ? 0
+               : std::max(1, gen_.pageThreads);
   }
 
   // Adds the next page of the batch to the current chunk. False when the run stops.
@@ -644,8 +645,8 @@ class PdfGenerationRun {
       if (last) reader_.Stop();
       if (writer_.pageCount() == 0) {
         writer_.ReleaseDocument();
-        return Failed("pages " + std::to_string(batch_.FirstNumber()) + " to " +
-                      std::to_string(page.number) + " hold no page that can be written");
+        return Failed("pages " + std::to_string(batch_.FirstNumber()) + " to " + std::to_string(page.number) +
+                      " hold no page that can be written");
       }
       // Beside the output, the document's own work file there (0600) is the chunk, moved into
       // place as it is; in the run's folder, a chunk file of its own.
