@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -60,6 +61,7 @@ class Writer {
     I32(r.width);
     I32(r.height);
   }
+  const char* at() const { return at_; }
 
  private:
   char* at_;
@@ -249,6 +251,8 @@ std::string EncodePage(const PagePicture& page) {
   w.I32(page.header.pageNumber);
   w.U32(static_cast<std::uint32_t>(page.elements.size()));
   for (const auto& e : page.elements) EncodeElement(w, e, BodySize(e));
+  // The room was made from BodySize: a field written that it does not count would show here.
+  if (w.at() != out.data() + out.size()) throw std::logic_error("a page's encoded size is not its room");
   return out;
 }
 
