@@ -8,7 +8,7 @@
 // A folder stands for its page files (*.plp) in the order of their names. With --rounds the file is
 // written N times (each round's file replaces the last); each round prints its time and its
 // processor time (every thread's) a page. --threads sets the page threads, short batch or not (the default:
-// the generator's, one for a short batch).
+// the generator's, none for a batch of up to shortBatchPages, which the writing thread makes alone).
 #include <time.h>
 
 #include <QGuiApplication>
