@@ -231,6 +231,10 @@ class VendorPriceForm : public ItemRowForm {
       APV.VendorID = INV.VendorID;
       if (Access.APVENDOR.TryFetch("KeyVendorID") != data::Status::kOk) {
         if (Run(kVendorLookup, ui::request::kSelect) != ui::response::kCompleted) {
+          // The lookup leaves the row it highlighted in the vendor buffer: a vendor not found shows
+          // nothing of it.
+          ShowAddress();
+          w.Display();
           w.Select(Id("?INV:VendorID"));
           return;
         }

@@ -2,9 +2,9 @@
 // location and area typed in lower case are taken in upper case, and F2 on the area opens the area
 // lookup on that area; the entry wizard's last Next leaves the focus on Finish, not on Cancel; a
 // value the user left alone is stored as it was read. Beside it the forms it opens and the windows
-// of in-place editing: Tab from the vendor price form's vendor goes to the catalog number, and
-// what is typed into the editors of a location's areas and of the item grid takes the case of
-// their columns.
+// of in-place editing: Tab from the vendor price form's vendor goes to the catalog number, a vendor
+// not on file shows no vendor once its lookup is closed, and what is typed into the editors of a
+// location's areas and of the item grid takes the case of their columns.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -194,6 +194,64 @@ TEST_F(ItemKeys, TabFromTheVendorGoesToTheCatalogNumberAndEachValueLandsInItsFie
   EXPECT_EQ(core::Clip(rows[0].Catalog.str()), "BX-200");
   EXPECT_EQ(rows[0].Price.value(), core::Decimal::FromString("2.15"));
   EXPECT_EQ(rows[0].MinimumOrder.value(), core::Decimal::FromString("12"));
+}
+
+// A vendor id not on file typed into the vendor price form and Tab: the vendor lookup opens on the
+// first vendor, and closed without a choice it leaves the focus on the vendor id with no vendor's
+// details shown (not those of the row the lookup highlighted).
+TEST_F(ItemKeys, AVendorNotOnFileShowsNoVendorAfterTheLookupIsClosed) {
+  {
+    plrdata::APVENDORRecord v;
+    data::FileManager vendors(plrdata::APVENDORSchema(), v);
+    v.VendorID = 7;
+    ASSERT_EQ(vendors.Fetch("KeyVendorID"), data::Status::kOk);
+    v.Address = "12 Harbor Rd";
+    v.City = "Bayshore";
+    v.State = "CA";
+    v.Zip = "94005";
+    v.Phone = "650-555-0112";
+    v.Email = "orders@graybar.example";
+    ASSERT_EQ(vendors.Update(), data::Status::kOk);
+  }
+  driver_.In("UpdateINVendor")
+      .Do(Activate(), "activate")
+      .Do(Click("?INV:VendorID"), "click into the vendor id")
+      .Do(Typed("12", Qt::Key_Tab), "12, Tab");
+  driver_.In("BrowseAPVendor")
+      .Do(Activate(), "activate")
+      .Do(
+          [](Window& w) {
+            const ui::Control& list = w.Ctl(w.Id("?Browse:1"));
+            ASSERT_GT(list.selected, 0);
+            EXPECT_EQ(core::Clip(list.list->Row(list.selected - 1).cells[1].text), "Graybar Supply");
+          },
+          "Graybar highlighted")
+      .Do(Click("?Close"), "click Close")
+      .ExpectClose(2);
+  driver_.In("UpdateINVendor")
+      .Do(ShowsText("?INV:VendorID", "12"), "the id as typed")
+      .Do(ShowsText("?APV:VendorName", ""), "no name")
+      .Do(ShowsText("?APV:Address", ""), "no address")
+      .Do(ShowsText("?LOC:Address2", ""), "no second line")
+      .Do(ShowsText("?APV:Phone", ""), "no phone")
+      .Do(ShowsText("?APV:Email", ""), "no e-mail")
+      .Do(
+          [this](Window& w) {
+            EXPECT_EQ(w.Ctl(w.focus()).equate, "?INV:VendorID");
+            QWidget* name = renderer_.ControlWidget(w, w.Id("?APV:VendorName"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->property("text").toString().trimmed().toStdString(), "");
+          },
+          "on the vendor id, nothing shown on the screen")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  plrdata::INM = *Item("WIRE");
+  plrdata::INV = {};
+  plrdata::INV.ItemID = "WIRE";
+  env_.SetRequest(ui::request::kInsert);
+  UpdateINVendor();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(VendorPrices("WIRE").empty());
 }
 
 // The areas added on the location form are entered in place with real keys: the area in capitals,
