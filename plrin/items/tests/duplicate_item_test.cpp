@@ -72,7 +72,7 @@ TEST_F(Duplication, CopiesTheItemItsComponentsAndPricesWithoutStock) {
         EXPECT_EQ(core::Clip(w.Screen(w.Id("?SourceItemID"))), "KIT");
         EXPECT_EQ(core::Clip(w.Screen(w.Id("?TargetItemDescription"))), "Copy of Service Kit");
       })
-      .Type("?TargetItemID", "kit-2")
+      .Type("?TargetItemID", "KIT-2")
       .Press("?Proceed")
       .ExpectClose(1);
   DuplicateItem();

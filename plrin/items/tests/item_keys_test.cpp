@@ -3,8 +3,9 @@
 // lookup on that area; the entry wizard's last Next leaves the focus on Finish, not on Cancel; a
 // value the user left alone is stored as it was read. Beside it the forms it opens and the windows
 // of in-place editing: Tab from the vendor price form's vendor goes to the catalog number, a vendor
-// not on file shows no vendor once its lookup is closed, and what is typed into the editors of a
-// location's areas and of the item grid takes the case of their columns.
+// not on file shows no vendor once its lookup is closed, a duplicated item keeps the id as typed,
+// and what is typed into the editors of a location's areas and of the item grid takes the case of
+// their columns.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/items/duplicate_item.h"
 #include "plrin/items/grid_edit.h"
 #include "plrin/items/item_wizard.h"
 #include "plrin/items/items.h"
@@ -252,6 +254,29 @@ TEST_F(ItemKeys, AVendorNotOnFileShowsNoVendorAfterTheLookupIsClosed) {
   UpdateINVendor();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_TRUE(VendorPrices("WIRE").empty());
+}
+
+// The duplication's new item id typed in small letters with real keys: the copy is stored under the
+// id as typed.
+TEST_F(ItemKeys, ADuplicatedItemKeepsTheIdAsTyped) {
+  MOD.SourceItemID = "WIRE";
+  MOD.SourceItemDescription = "Copper Wire";
+  MOD.TargetItemID.Clear();
+  MOD.TargetItemDescription = "Copy of Copper Wire";
+  driver_.In("DuplicateItem")
+      .Do(Activate(), "activate")
+      .Do(Click("?TargetItemID"), "click into the new id")
+      .Do(Typed("box-nm-1g-dup", Qt::Key_Tab), "box-nm-1g-dup, Tab")
+      .Do(ShowsText("?TargetItemID", "box-nm-1g-dup"), "shown as typed")
+      .Do(Click("?Proceed"), "click Proceed")
+      .ExpectClose(1);
+  DuplicateItem();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(MOD.TargetItemID.str(), "box-nm-1g-dup");
+  const auto copy = Item("box-nm-1g-dup");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->ItemID.str(), "box-nm-1g-dup");
+  EXPECT_EQ(copy->Description.str(), "Copy of Copper Wire");
 }
 
 // The areas added on the location form are entered in place with real keys: the area in capitals,
