@@ -513,13 +513,11 @@ class BatchListWindow : public ui::WindowManager {
     if (Run(kBatchForm, ui::request::kInsert) == ui::response::kCompleted) LoadBatches(pd::INB.BatchID);
   }
 
-  // A read-only user may look at a batch or ticket but not change it: the form opens to view, and
-  // no claim is taken.
+  // The form opens to change for every user: it refuses a read-only user's OK itself.
   void ChangeBatch() {
     if (!LoadBatchBuffer()) return;
     const std::uint16_t id = pd::INB.BatchID;
-    const int req = pd::INREADONLY != 0 ? ui::request::kView : ui::request::kChange;
-    if (Run(kBatchForm, req) == ui::response::kCompleted && req == ui::request::kChange)
+    if (Run(kBatchForm, ui::request::kChange) == ui::response::kCompleted)
       LoadBatches(pd::INB.BatchID);
     else
       LoadBatches(id);
@@ -716,9 +714,10 @@ class BatchListWindow : public ui::WindowManager {
     const std::uint32_t ticket = CurrentTicketId();
     if (ticket == 0 || !LoadBatchBuffer()) return;
     const std::uint16_t batch = pd::INB.BatchID;
+    // A read-only user's form writes nothing (it refuses every write itself): no claim for it.
     if (pd::INREADONLY != 0) {
       LoadTicketBuffer(ticket);
-      Run(kTicketForm, ui::request::kView);
+      Run(kTicketForm, ui::request::kChange);
       LoadBatches(batch);
       return;
     }

@@ -196,12 +196,14 @@ class TicketForm : public SetForm {
       PickDate();
     } else if (c == Id("?NOTES")) {
       BrowseNotes();
+    } else if (IsWrite(c) && RefuseReadOnly()) {
+      // A read-only user is refused every Add, Delete and Generate Purchase Orders, to view too.
     } else if ((c == Id("?INSERTNOTE") || c == Id("?CHANGENOTE") || c == Id("?DELETENOTE")) && !view) {
       RunNote(c == Id("?INSERTNOTE")   ? ui::request::kInsert
               : c == Id("?CHANGENOTE") ? ui::request::kChange
                                        : ui::request::kDelete);
     } else if (c == Id("?INSERTDETAIL") && !view) {
-      if (!RefuseReadOnly()) RunLine(ui::request::kInsert, 0);
+      RunLine(ui::request::kInsert, 0);
     } else if (c == Id("?CHANGEDETAIL") && !view) {
       ChangeLine();
     } else if (c == Id("?DELETEDETAIL") && !view) {
@@ -217,7 +219,7 @@ class TicketForm : public SetForm {
       }
       Refresh();
     } else if (c == Id("?INSERTASSEMBLY") && !view) {
-      if (!RefuseReadOnly()) RunAssembly(ui::request::kInsert, 0);
+      RunAssembly(ui::request::kInsert, 0);
     } else if (c == Id("?CHANGEASSEMBLY") && !view) {
       RunAssembly(ui::request::kChange, SelectedAssembly());
     } else if (c == Id("?DELETEASSEMBLY") && !view) {
@@ -252,6 +254,15 @@ class TicketForm : public SetForm {
   // The assemblies tab's tag filter, cycled by "sho&W tags", and the button's label in each state.
   enum TagFilter { kShowAll, kShowingTagged, kShowingUntagged };
   static constexpr const char* kShowTagLabels[] = {"Show All", "Showing Tagged", "Showing UnTagged"};
+
+  // The buttons that write: Add and Delete on every tab, Generate Purchase Orders.
+  bool IsWrite(int c) {
+    for (const char* b : {"?INSERTDETAIL", "?DELETEDETAIL", "?INSERTASSEMBLY", "?DELETEASSEMBLY",
+                          "?INSERTNOTE", "?DELETENOTE", "?GENERATEPO"}) {
+      if (c == Id(b)) return true;
+    }
+    return false;
+  }
 
   static void Toggle(std::set<std::uint32_t>& tags, std::uint32_t id) {
     if (!tags.erase(id)) tags.insert(id);

@@ -1,7 +1,8 @@
 // The batch list's Copy, Move and Paste buttons clicked with the mouse on the widgets the Qt renderer
 // shows, after a click on a ticket row: Copy then Paste copies the ticket (the source keeps it),
 // Move then Paste moves it; the commitments follow. Every click on a row selects it, and a ticket
-// dragged onto a batch moves there (copied with Ctrl). Both ticket file sets.
+// dragged onto a batch moves there (copied with Ctrl). A read-only user's Change opens the batch and
+// ticket forms to change, where every write clicked is refused. Both ticket file sets.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -9,6 +10,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
 
@@ -257,6 +259,79 @@ TEST_P(BatchTransferClicks, ATicketDroppedOnABatchMovesOrWithCtrlCopiesThere) {
     }
     ExpectInvariant();
   }
+}
+
+// A read-only user's Change, clicked: the batch form and the ticket form open to change (no claim
+// taken), and every write clicked there is refused with "Insufficient Access": the batch form's OK
+// (the form stays), and on the ticket form the lines tab's Add and Delete, Generate Purchase
+// Orders, the notes tab's Add and Delete and OK. Nothing is written.
+TEST_P(BatchTransferClicks, AReadOnlyUsersChangeOpensTheFormsWhereEveryWriteIsRefused) {
+  struct ReadOnly {
+    ReadOnly() { pd::INREADONLY = 1; }
+    ~ReadOnly() { pd::INREADONLY = 0; }
+  } readOnly;
+  const std::string list = Set().index == 0 ? "BrowseINBatch" : "BrowseINBatchB";
+  const pd::INTICKETRecord before = Ticket(Set(), ticket_);
+  driver_.In(list)
+      .Do(Activate(), "activate")
+      .Do(ClickRow("?BROWSE:1", 1), "click batch 1")
+      .Do(ClickButton("?CHANGEBATCH"), "click Change (batch)");
+  driver_.In("UpdateINBatch")
+      .Do(Activate(), "activate")
+      .Do([](Window& w) { EXPECT_EQ(w.title, "Changing a Batch"); }, "to change")
+      .Do(ClickButton("?OK"), "click OK")
+      .Answer("&OK")
+      .Do([](Window& w) { EXPECT_EQ(w.title, "Changing a Batch"); }, "the form stays")
+      .Do(ClickButton("?CANCEL"), "click Cancel")
+      .ExpectClose(2);
+  driver_.In(list)
+      .Do(Activate(), "activate")
+      .Do(ClickRow("?LIST", 1), "click the ticket")
+      .Do(ClickButton("?CHANGETICKET"), "click Change (ticket)");
+  driver_.In("UpdateINTicket")
+      .Do(Activate(), "activate")
+      .Do(
+          [this](Window& w) {
+            EXPECT_EQ(w.title.rfind("Changing a Pick Ticket", 0), 0u) << w.title;
+            EXPECT_EQ(Claim(1), "") << "a claim taken";
+          },
+          "to change, no claim")
+      .Do(ClickButton("?INSERTDETAIL"), "click Add (line)")
+      .Answer("&OK")
+      .Do(ClickButton("?DELETEDETAIL"), "click Delete (line)")
+      .Answer("&OK")
+      .Do(ClickButton("?GENERATEPO"), "click Generate Purchase Orders")
+      .Answer("&OK")
+      .Do(
+          [this](Window& w) {
+            QTabBar* tabs = renderer_.WindowWidget(w)->findChild<QTabBar*>();
+            ASSERT_NE(tabs, nullptr);
+            ASSERT_EQ(tabs->tabText(2), "Notes");
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+          },
+          "click the Notes tab")
+      .Do(ClickButton("?INSERTNOTE"), "click Add (note)")
+      .Answer("&OK")
+      .Do(ClickButton("?DELETENOTE"), "click Delete (note)")
+      .Answer("&OK")
+      .Do(ClickButton("?OK"), "click OK")
+      .Answer("&OK")
+      .Do(ClickButton("?CANCEL"), "click Cancel")
+      .ExpectClose(2);
+  driver_.In(list).Press("?CLOSE").ExpectClose(1);
+  Open();
+  ASSERT_EQ(driver_.messages().size(), 7u);
+  for (const auto& m : driver_.messages()) {
+    EXPECT_EQ(m.request.title, "Insufficient Access");
+    EXPECT_EQ(m.request.text, "User ADM has read only privileges|in the Inventory module.");
+  }
+  EXPECT_EQ(Claim(1), "");
+  const pd::INTICKETRecord after = Ticket(Set(), ticket_);
+  EXPECT_EQ(after.TicketNumber.str(), before.TicketNumber.str());
+  EXPECT_EQ(after.Status, before.Status);
+  ASSERT_EQ(LinesOf(Set(), ticket_).size(), 1u);
+  EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(3));
+  ExpectInvariant();
 }
 
 }  // namespace

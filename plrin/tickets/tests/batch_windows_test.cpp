@@ -144,15 +144,17 @@ TEST_F(BatchWindowsTest, ReadOnlyUsersAreRefusedTagsTransfersAndOrder) {
       .Press("?POST")
       .Answer("&OK")
       .Press("?CHANGEBATCH");
-  // Change opens the form to view only.
+  // Change opens the form to change; its OK is refused and the form stays.
   driver_.In("UpdateINBatch")
-      .Do([](ui::Window& w) { EXPECT_EQ(w.title, "View Record"); })
+      .Do([](ui::Window& w) { EXPECT_EQ(w.title, "Changing a Batch"); })
+      .Press("?OK")
+      .Answer("&OK")
       .Press("?CANCEL")
       .ExpectClose(2);
   driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
   Open();
   for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "Insufficient Access");
-  EXPECT_EQ(driver_.messages().size(), 5u);
+  EXPECT_EQ(driver_.messages().size(), 6u);
   EXPECT_EQ(Claim(1), "");
   EXPECT_EQ(BatchOrder()[0].second, 1);
 }
