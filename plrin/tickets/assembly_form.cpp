@@ -58,7 +58,6 @@ class AssemblyForm : public SetForm {
       header_ = AssemblyBuffer(set_);
       asRead_ = header_;
     }
-    storedQuantity_ = header_.Quantity;
     if (OpenWindow("UpdateINAsHd") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
@@ -199,7 +198,9 @@ class AssemblyForm : public SetForm {
     if (!item_.found || !files_.LinesOfAssembly(header_.RecordID).empty()) return;
     if (RefuseReadOnly()) return;
     const domain::TicketInEntry ticket = TicketInEntry(set_);
-    ShowOutcome(domain::GenerateComponents(files_, header_, &ticket));
+    domain::AssemblyHeader forLines = header_;
+    forLines.Quantity = LinesCount();
+    ShowOutcome(domain::GenerateComponents(files_, forLines, &ticket));
     TakeStoredHeader();
     Refresh();
   }
@@ -253,6 +254,14 @@ class AssemblyForm : public SetForm {
     return core::Value(ExtendedOnSave(l));
   }
 
+  // The assembly count the stored component lines are extended by: the stored assembly's (a count
+  // typed on the form is given to them at OK), or the form's while the assembly is not stored yet.
+  // Every line written from the form, generated or added, is extended by it, so that each line as
+  // stored belongs to the stored count.
+  core::Decimal LinesCount() const {
+    return static_cast<const core::Decimal&>(asRead_ ? asRead_->Quantity : header_.Quantity);
+  }
+
   // The extended quantity a component line has once the form is saved: as stored while the count
   // on the form is the stored one (the one-unit lines written for a serialized component keep their
   // unit), else its quantity times the count on the form, as the service then extends it.
@@ -271,10 +280,10 @@ class AssemblyForm : public SetForm {
 
   void RunComponent(int request, std::uint32_t detailId) {
     if (!LoadLine(request, detailId)) return;
-    // The component form extends by the quantity stored for this assembly (a new one: the form's).
+    // The component form extends by the count the stored lines belong to.
     domain::AssemblyHeader& buffer = AssemblyBuffer(set_);
     buffer = header_;
-    if (this->request() != ui::request::kInsert) buffer.Quantity = storedQuantity_;
+    buffer.Quantity = LinesCount();
     CallWithRequest(request, [this] { RunLineForm(set_, true); });
     TakeStoredHeader();
     Refresh();
@@ -402,7 +411,6 @@ class AssemblyForm : public SetForm {
   domain::AssemblyHeader header_;
   std::optional<domain::AssemblyHeader> asRead_;  // the stored header as read (none while not stored)
   bool stale_ = false;
-  core::Decimal storedQuantity_;
   ItemFacts item_;
   std::string itemDesc_, unitName_, toDesc1_, toDesc2_, serialNumber_;
   Rows rows_;

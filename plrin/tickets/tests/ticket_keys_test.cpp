@@ -3,8 +3,8 @@
 // Tab from the header, and clicked with a line in it), Tab after a serialized item's id typed at
 // speed goes on to the next entry, the next line after F10 in a serial box starts in its item, a new
 // ticket's offered number is typed over, Print then OK opens the next new ticket, three assemblies
-// against one serialized component are refused, and a date key after a date the picture refused
-// replaces it. Both ticket file sets.
+// against one serialized component are refused and the count typed down takes it along, and a date
+// key after a date the picture refused replaces it. Both ticket file sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -334,6 +334,94 @@ TEST_P(TicketKeys, ThreeAssembliesAgainstOneSerializedComponentAreRefused) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].ExtQuantity, core::Decimal(3));
   EXPECT_EQ(Committed("DRILL", "MAIN", "A1"), core::Decimal(3));
+  ExpectInvariant();
+}
+
+// The way out of "Serial Quantity Warning": a new assembly of a kit (two bolts each) entered, its
+// count typed up to three, and a serialized component added through its window (three drills) is
+// refused; the count typed back to one takes every component with it, the serialized one too (one
+// drill), and OK saves the assembly with its components' quantities and commitments.
+TEST_P(TicketKeys, TheSerializedComponentFollowsTheAssemblyCount) {
+  AddItem("KIT", false, "MAIN", "A1");
+  AddComponent("KIT", "BOLT", 2);
+  const std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
+  {
+    domain::TicketFiles files(Set());
+    ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+    tickets::HeaderBuffer(Set()) = files.header();
+    tickets::AssemblyBuffer(Set()) = {};
+  }
+  // The extended quantity listed for a component item.
+  auto listed = [](Window& w, const std::string& item) {
+    const ui::ListData* list = w.Ctl(w.Id("?ComponentList")).list;
+    for (int r = 0; r < list->RowCount(); ++r) {
+      if (core::Clip(list->Row(r).cells[0].text) == item) return core::Clip(list->Row(r).cells[3].text);
+    }
+    return std::string("(not listed)");
+  };
+  // The assembly count typed over, then Tab.
+  auto count = [this](const char* n) {
+    return [this, n](Window& w) {
+      QWidget* quantity = renderer_.ControlWidget(w, w.Id("?INAH:Quantity"));
+      ASSERT_NE(quantity, nullptr);
+      QTest::mouseClick(quantity, Qt::LeftButton, {}, QPoint(4, quantity->height() / 2));
+      QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(quantity, n);
+      QTest::keyClick(quantity, Qt::Key_Tab);
+    };
+  };
+  driver_.In("UpdateINAsHd")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?INAH:ItemID"), "click into the item id")
+      .Do(Typed("kit", Qt::Key_Tab), "kit, Tab")
+      .Do([&](Window& w) { EXPECT_EQ(listed(w, "BOLT"), "2.00"); }, "two bolts")
+      .Do(count("3"), "3 assemblies")
+      .Do([&](Window& w) { EXPECT_EQ(listed(w, "BOLT"), "6.00"); }, "six bolts")
+      .Do(ClickInto("?InsertComponent"), "Add");
+  driver_.In("UpdateINTkDetA")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?INTD:ItemID"), "click into the item id")
+      .Do(Typed("drill", Qt::Key_Tab), "drill, Tab")
+      .Do(ClickInto("?LOC:SerialNumber"), "click into the serial")
+      .Do(Typed("SN-1"), "SN-1")
+      .Do(ClickInto("?OK"), "OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAsHd")
+      .Do(Activate(), "activate")
+      .Do(
+          [&](Window& w) {
+            EXPECT_EQ(listed(w, "BOLT"), "6.00");
+            EXPECT_EQ(listed(w, "DRILL"), "3.00");
+          },
+          "six bolts, three drills")
+      .Do(ClickInto("?OK"), "OK")
+      .Answer("&Yes")  // three drills where two are
+      .Answer("&OK")   // Serial Quantity Warning
+      .Do(count("1"), "1 assembly")
+      .Do(
+          [&](Window& w) {
+            EXPECT_EQ(listed(w, "BOLT"), "2.00");
+            EXPECT_EQ(listed(w, "DRILL"), "1.00");
+          },
+          "two bolts, one drill")
+      .Do(ClickInto("?OK"), "OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(AssemblyProcedure(), ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 2u);
+  EXPECT_EQ(driver_.messages()[1].request.title, "Serial Quantity Warning");
+  domain::TicketFiles files(Set());
+  const std::vector<domain::AssemblyHeader> assemblies = files.AssembliesOf(ticket);
+  ASSERT_EQ(assemblies.size(), 1u);
+  EXPECT_EQ(core::Decimal(assemblies[0].Quantity), core::Decimal(1));
+  const std::vector<domain::TicketLine> lines = files.LinesOfAssembly(assemblies[0].RecordID);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const domain::TicketLine& l : lines) {
+    EXPECT_EQ(core::Decimal(l.ExtQuantity), core::Decimal(l.ItemID.str() == "BOLT" ? 2 : 1))
+        << l.ItemID.str();
+  }
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(2));
+  EXPECT_EQ(Committed("DRILL", "MAIN", "A1"), core::Decimal(1));
   ExpectInvariant();
 }
 
