@@ -199,6 +199,9 @@ struct ReportFamily {
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
   // The icon of the form's Load Defaults question.
   ui::MessageIcon loadDefaultsIcon = ui::MessageIcon::kQuestion;
+  // Whether the browse's Duplicate also copies the set's LIMLIST rows, so that a copy prints what its
+  // original prints; otherwise the copy keeps the set's switches and starts with empty lists.
+  bool duplicateCopiesListRows = false;
   // Whether a set has an owner: a new set, and one opened without, gets the current user (a family
   // without owners keeps its sets' owner blank).
   bool owned = true;

@@ -41,6 +41,7 @@ const ReportFamily& BomFamily() {
     };
     f.report = [](bool previewing) { PrintBillOfMaterials(previewing); };
     f.form = [] { UpdateBOMLimits(); };
+    f.duplicateCopiesListRows = true;
     return f;
   }();
   return family;

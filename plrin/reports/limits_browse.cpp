@@ -200,8 +200,9 @@ class SavedLimitsBrowse : public ui::WindowManager {
 
   void Duplicate() {
     if (!Highlighted()) return;
-    // The copy takes the set's list rows too, so that it prints what its original prints.
-    const LimitResult copy = DuplicateLimitSet(pd::POL.LimitID, pd::USERID.str(), core::Today(), true);
+    // A family that copies the set's list rows too has copies that print what their original prints.
+    const LimitResult copy =
+        DuplicateLimitSet(pd::POL.LimitID, pd::USERID.str(), core::Today(), family_.duplicateCopiesListRows);
     if (!copy) {
       ui::Message(copy.message + " Inserting POLimits", "", ui::MessageIcon::kNone, "&OK");
       browse_->ResetFromFile();

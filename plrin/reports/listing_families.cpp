@@ -113,6 +113,7 @@ const ReportFamily& MasterListingFamily() {
     f.report = Runs<MasterListingReport>();
     f.form = [] { UpdateINMasterListLimits(); };
     f.loadDefaultsIcon = ui::MessageIcon::kExclamation;
+    f.duplicateCopiesListRows = true;
     return f;
   }();
   return family;

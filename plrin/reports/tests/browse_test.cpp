@@ -117,8 +117,8 @@ TEST_F(BrowseTest, DuplicateFavouritesAndFavouriteMode) {
       .ExpectClose(1);
   Browse();
   EXPECT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 1);
-  // The copy takes the set's list rows (every family's Duplicate does).
-  EXPECT_EQ(Count<pd::LIMLISTRecord>(pd::LIMLISTSchema()), 2);
+  // The valuation's copy takes none of the set's list rows.
+  EXPECT_EQ(Count<pd::LIMLISTRecord>(pd::LIMLISTSchema()), 1);
 
   // Favourite mode: the one set, without Add, Delete and Add to Favorites; the value is cleared.
   pd::GLOBALREPORTLIMIT = static_cast<std::int32_t>(id);

@@ -396,11 +396,21 @@ TEST_F(LimitsPatternTest, DisplayStringsComeFromTheSettingsFile) {
   pd::INIPATH = "";
 }
 
-// Duplicate copies the set's list rows in every family, so a copy prints what its original prints.
-TEST_F(LimitsPatternTest, DuplicateCopiesTheListRowsOfEveryFamily) {
+// Duplicate copies the set's list rows where the family keeps them with its copies (the master listing
+// and the bill of materials), so that such a copy prints what its original prints; in every other
+// family the copy keeps the set's switches and starts with empty lists. The original keeps its rows.
+TEST_F(LimitsPatternTest, DuplicateCopiesListRowsOnlyInTheFamiliesThatKeepThem) {
   for (const Family& f : Families()) {
     SCOPED_TRACE(f.name);
-    const std::uint32_t id = AddFamilySet(f, "Listed", "ADM", core::MakeDate(1, 1, 2025));
+    const std::string name = f.name;
+    const bool copies = name == "master listing" || name == "bill of materials";
+    const std::uint32_t id = AddSet(
+        "Listed",
+        [&](pd::POLIMITSRecord& set) {
+          set.Report = f.family().key;
+          set.SelectedPONumbers = 2;
+        },
+        "ADM");
     AddListRow(id, "BOLT");
     driver_.In("SavedLimitsBrowse")
         .SelectRow("?Browse:1", 1)
@@ -408,18 +418,18 @@ TEST_F(LimitsPatternTest, DuplicateCopiesTheListRowsOfEveryFamily) {
         .Press("?Close")
         .ExpectClose(1);
     Run(f);
-    std::uint32_t copy = 0;
+    pd::POLIMITSRecord copy;
     pd::POLIMITSRecord set;
     data::FileManager sets(pd::POLIMITSSchema(), set);
     sets.SetFileOrder();
     while (sets.TryNext() == data::Status::kOk) {
-      if (core::Clip(set.ReportTitle.str()) == "Copy of Listed" && set.Report == f.family().key)
-        copy = set.LimitID;
+      if (core::Clip(set.ReportTitle.str()) == "Copy of Listed" && set.Report == f.family().key) copy = set;
     }
-    ASSERT_NE(copy, 0u);
-    const auto rows = ReadListRows(copy, "ItemID");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(core::Clip(rows[0].StringValue.str()), "BOLT");
+    ASSERT_NE(copy.LimitID, 0u);
+    EXPECT_EQ(copy.SelectedPONumbers, 2) << "the copy keeps the set's switches";
+    const auto rows = ReadListRows(copy.LimitID, "ItemID");
+    ASSERT_EQ(rows.size(), copies ? 1u : 0u);
+    if (copies) EXPECT_EQ(core::Clip(rows[0].StringValue.str()), "BOLT");
     EXPECT_EQ(ReadListRows(id, "ItemID").size(), 1u) << "the original keeps its rows";
   }
 }
