@@ -71,6 +71,16 @@ class GuardedJob : public report::ProgressWork {
   std::string failure_;
 };
 
+// The set stored with id 0, read by its key as any other.
+data::Status FetchSetStoredWithIdZero(pd::POLIMITSRecord& out) {
+  pd::POLIMITSRecord row;
+  data::FileManager sets(pd::POLIMITSSchema(), row);
+  row.LimitID = 0;
+  const data::Status read = sets.TryFetch("KeyLimitID");
+  if (read == data::Status::kOk) out = row;
+  return read;
+}
+
 std::string ClipTo(std::string s, std::size_t width) {
   if (core::Utf8Length(s) > width) s = std::string(core::Utf8Prefix(s, width));
   return core::Clip(s);
@@ -369,7 +379,11 @@ class LimitJob : public ReportJob {
 
   bool Begin(RunContext& ctx) override {
     const std::uint32_t id = ctx.limitId != 0 ? ctx.limitId : LimitIdOfFilter(pd::REPORTFILTER.str());
-    const data::Status read = FetchLimitSet(id, set_);
+    // A filter naming the id 0 itself prints a set stored with that id (as an older program stored
+    // it, and as a browse that does not renumber such a set prints it).
+    const bool namesZero =
+        ctx.limitId == 0 && core::Clip(core::LeftJustify(core::Clip(pd::REPORTFILTER.str()))) == "0";
+    const data::Status read = namesZero ? FetchSetStoredWithIdZero(set_) : FetchLimitSet(id, set_);
     if (read == data::Status::kNotFound) {
       missing_ = true;
       return false;

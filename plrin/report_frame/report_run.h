@@ -202,6 +202,9 @@ struct ReportFamily {
   // Whether the browse's Duplicate also copies the set's LIMLIST rows, so that a copy prints what its
   // original prints; otherwise the copy keeps the set's switches and starts with empty lists.
   bool duplicateCopiesListRows = false;
+  // Whether the browse's Print first gives a set stored with id 0 a new id (with its list rows and
+  // favourites); otherwise such a set prints with the id 0 and keeps it.
+  bool printRenumbersZeroId = true;
   // Whether a set has an owner: a new set, and one opened without, gets the current user (a family
   // without owners keeps its sets' owner blank).
   bool owned = true;

@@ -182,8 +182,9 @@ class SavedLimitsBrowse : public ui::WindowManager {
 
   void Print(std::optional<bool> previewing = std::nullopt) {
     if (!Highlighted()) return;
-    if (pd::POL.LimitID == 0) {
-      // A set stored with id 0 gets a new one (with its list rows and favourites) before it prints.
+    if (pd::POL.LimitID == 0 && family_.printRenumbersZeroId) {
+      // A set stored with id 0 gets a new one (with its list rows and favourites) before it prints;
+      // a family that does not renumber prints it with the id 0, which it keeps.
       const LimitResult renumbered = RenumberLimitSet(0);
       if (!renumbered) {
         ui::Message(renumbered.message + " Saving POLimits", "", ui::MessageIcon::kNone, "&OK");

@@ -214,6 +214,7 @@ const ReportFamily& RankingFamily() {
         {"APVENDOR", "GLTRANS", "INPURCH", "INSERIAL", "INTICKET", "MEMLIMIT", "POLIMITS", "USERFILE"});
     f.report = [](bool previewing) { PrintRanking(previewing); };
     f.form = [] { UpdateINRankingLimits(); };
+    f.printRenumbersZeroId = false;  // a set stored with id 0 prints as it is
     return f;
   }();
   return family;

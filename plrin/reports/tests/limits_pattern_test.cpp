@@ -434,6 +434,60 @@ TEST_F(LimitsPatternTest, DuplicateCopiesListRowsOnlyInTheFamiliesThatKeepThem) 
   }
 }
 
+// A set stored with id 0 (as an older program stored it) printed from the stock families' browses:
+// the ranking browse prints it with the id 0 and it keeps that id; the other three give it a new id
+// first and print it under that.
+TEST_F(LimitsPatternTest, OnlyTheRankingBrowsePrintsASetStoredWithIdZeroAsItIs) {
+  PrintedOutput output;
+  report::ScopedReportOutput install(output);
+  pd::GLO.PRINTPREVIEW = 0;
+  driver_.Ticking("ReportProgress");
+  for (const Family& f : Families()) {
+    const std::string name = f.name;
+    if (name != "stock status" && name != "serial" && name != "ranking" && name != "reorder") continue;
+    SCOPED_TRACE(f.name);
+    const bool keeps = name == "ranking";
+    {
+      pd::POLIMITSRecord set;
+      data::FileManager sets(pd::POLIMITSSchema(), set);
+      ASSERT_EQ(sets.PrimeRecord(), data::Status::kOk);
+      set.Report = f.family().key;
+      set.ReportTitle = "Stored without id";
+      set.UserID = "ADM";
+      set.Orientation = "P";
+      ASSERT_EQ(sets.Insert(), data::Status::kOk) << data::LastError().Message();
+      set.LimitID = 0;
+      ASSERT_EQ(sets.Update(), data::Status::kOk) << data::LastError().Message();
+    }
+    std::string filter;
+    driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Print");
+    // Over an item without stock only the ranking prints a page; the others say so.
+    if (!keeps) driver_.Answer("&OK");
+    driver_.In("SavedLimitsBrowse")
+        .Do([&](ui::Window&) { filter = core::Clip(pd::REPORTFILTER.str()); }, "the set printed")
+        .Press("?Close")
+        .ExpectClose(1);
+    Run(f);
+    std::uint32_t id = 0;
+    pd::POLIMITSRecord set;
+    data::FileManager sets(pd::POLIMITSSchema(), set);
+    sets.SetFileOrder();
+    int found = 0;
+    while (sets.TryNext() == data::Status::kOk) {
+      if (core::Clip(set.ReportTitle.str()) == "Stored without id" && set.Report == f.family().key) {
+        id = set.LimitID;
+        ++found;
+      }
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(id == 0, keeps);
+    EXPECT_EQ(filter, std::to_string(id)) << "printed with the id it has";
+    if (keeps) EXPECT_NE(output.printed.find("Report Title: Stored without id"), std::string::npos);
+    // Removed again: the next family's set is the one stored with id 0.
+    ASSERT_TRUE(DeleteLimitSet(id, "ADM"));
+  }
+}
+
 // The master listing's vendor list: "List" opens "Edit List" (and closes the range); the rows the
 // editor takes are written with the set on OK, shown again when the set is changed, and a cancelled
 // form writes none.
