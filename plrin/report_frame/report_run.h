@@ -199,6 +199,8 @@ struct ReportFamily {
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
   // The icon of the form's Load Defaults question.
   ui::MessageIcon loadDefaultsIcon = ui::MessageIcon::kQuestion;
+  // The icon of the browse's refusals ("Report Cannot Be Deleted", "No Report Format Selected").
+  ui::MessageIcon refusalIcon = ui::MessageIcon::kExclamation;
   // Whether the browse's Duplicate also copies the set's LIMLIST rows, so that a copy prints what its
   // original prints; otherwise the copy keeps the set's switches and starts with empty lists.
   bool duplicateCopiesListRows = false;

@@ -356,6 +356,9 @@ const ReportFamily& CountFamily() {
     f.files = {"INITEM", "INMASTER", "MEMLIMIT", "POLIMITS", "USERFILE"};
     f.report = [](bool previewing) { PrintCountWorksheet(previewing); };
     f.form = [] { UpdateINCountLimits(); };
+    // The family's refusals inform; Load Defaults warns before it replaces the limits shown.
+    f.refusalIcon = ui::MessageIcon::kInformation;
+    f.loadDefaultsIcon = ui::MessageIcon::kExclamation;
     return f;
   }();
   return family;

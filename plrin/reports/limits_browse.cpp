@@ -35,16 +35,17 @@ ui::BindingPtr SetField(std::string_view field) {
   return ui::BindField(pd::POLIMITSSchema(), field, &pd::POL);
 }
 
-void NoFormatSelected() {
+void NoFormatSelected(const ReportFamily& family) {
   ui::Message(
       "This report cannot be printed without first creating |a 'Report Format' with the desired report "
       "limits.|Press the Insert button to create a report format.",
-      "No Report Format Selected", ui::MessageIcon::kExclamation);
+      "No Report Format Selected", family.refusalIcon);
 }
 
 class LimitSetBrowse : public ui::Browse {
  public:
-  LimitSetBrowse(ui::WindowManager& wm, int list, ui::RowSource& source) : Browse(wm, list, source) {}
+  LimitSetBrowse(ui::WindowManager& wm, int list, ui::RowSource& source, const ReportFamily& family)
+      : Browse(wm, list, source), family_(family) {}
 
   int Ask(int request) override {
     if (request == ui::request::kDelete && selected() != 0) {
@@ -52,12 +53,15 @@ class LimitSetBrowse : public ui::Browse {
       // Another known user's lock keeps the set; the form's delete checks again in its transaction.
       if (const std::string owner = LockingOwner(pd::POL, pd::USERID.str()); !owner.empty()) {
         ui::Message("This report is locked and can only be modified or deleted by user " + owner + ".",
-                    "Report Cannot Be Deleted", ui::MessageIcon::kExclamation, "&OK");
+                    "Report Cannot Be Deleted", family_.refusalIcon, "&OK");
         return 0;
       }
     }
     return Browse::Ask(request);
   }
+
+ private:
+  const ReportFamily& family_;
 };
 
 class SavedLimitsBrowse : public ui::WindowManager {
@@ -75,7 +79,7 @@ class SavedLimitsBrowse : public ui::WindowManager {
     w.title = family_.browseCaption;
     SetHelpTopic(family_.browseHelp);
     AddListClose(Id("?Close"));
-    browse_ = std::make_unique<LimitSetBrowse>(*this, Id("?Browse:1"), source_);
+    browse_ = std::make_unique<LimitSetBrowse>(*this, Id("?Browse:1"), source_, family_);
     browse_->AddField(SetField("ReportTitle"));
     browse_->AddField(SetField("UserID"));
     browse_->AddField(SetField("ModifyDate"));
@@ -164,7 +168,7 @@ class SavedLimitsBrowse : public ui::WindowManager {
   // The highlighted set in the POLIMITS buffer; false (and the Print message) when there is none.
   bool Highlighted() {
     if (browse_->RowCount() == 0 || browse_->selected() == 0) {
-      NoFormatSelected();
+      NoFormatSelected(family_);
       return false;
     }
     browse_->UpdateViewRecord();

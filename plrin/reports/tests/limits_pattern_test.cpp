@@ -805,5 +805,65 @@ TEST_F(LimitsPatternTest, TheRightButtonOnPrintReachesTheDirectPrint) {
   EXPECT_EQ(output.pages, 1);
 }
 
+// The count worksheet's refusals, "Report Cannot Be Deleted" and "No Report Format Selected",
+// inform, and its Load Defaults question warns; the other families' refusals warn (the valuation's
+// Load Defaults asks). Real clicks on the Qt renderer's widgets.
+TEST_F(LimitsPatternTest, TheCountWorksheetRefusesWithTheInformationIcon) {
+  RealWindows shown(driver_);
+  ui::qt::QtRenderer& renderer = shown.renderer;
+  AddUser("BOB");
+  struct Case {
+    const char* family;
+    ui::MessageIcon refusal;
+    ui::MessageIcon loadDefaults;
+  };
+  const Case cases[] = {
+      {"count worksheet", ui::MessageIcon::kInformation, ui::MessageIcon::kExclamation},
+      {"valuation", ui::MessageIcon::kExclamation, ui::MessageIcon::kQuestion},
+      {"ranking", ui::MessageIcon::kExclamation, ui::MessageIcon::kQuestion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    const Family& f = *std::find_if(Families().begin(), Families().end(),
+                                    [&](const Family& x) { return std::string(x.name) == c.family; });
+    const std::size_t asked = driver_.messages().size();
+    // An empty list: Print is refused.
+    driver_.In("SavedLimitsBrowse")
+        .Do(testlib::ActivateWindow(renderer), "activate")
+        .Do(ClickOn(renderer, "?Print", Qt::LeftButton), "click Print")
+        .Answer("&OK");
+    driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+    Run(f);
+    // Another user's locked set: Delete is refused; the own set's form asks before Load Defaults.
+    const std::uint32_t locked = AddSet(
+        "Locked by Bob", [&](pd::POLIMITSRecord& set) { set.Report = f.family().key; }, "BOB", 1);
+    const std::uint32_t own = AddSet(
+        "Own", [&](pd::POLIMITSRecord& set) { set.Report = f.family().key; }, "ADM");
+    driver_.In("SavedLimitsBrowse")
+        .Do(testlib::ActivateWindow(renderer), "activate")
+        .SelectRow("?Browse:1", 1)
+        .Do(ClickOn(renderer, "?Delete", Qt::LeftButton), "click Delete")
+        .Answer("&OK");
+    driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 2).Press("?Change");
+    driver_.In(f.form)
+        .Do(testlib::ActivateWindow(renderer), "activate")
+        .Do(ClickOn(renderer, "?LoadDefaults", Qt::LeftButton), "click Load Defaults")
+        .Answer("&No");
+    driver_.In(f.form).Press("?Cancel").ExpectClose(2);
+    driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+    Run(f);
+    const auto& m = driver_.messages();
+    ASSERT_EQ(m.size(), asked + 3);
+    EXPECT_EQ(m[asked].request.title, "No Report Format Selected");
+    EXPECT_EQ(m[asked].request.icon, c.refusal);
+    EXPECT_EQ(m[asked + 1].request.title, "Report Cannot Be Deleted");
+    EXPECT_EQ(m[asked + 1].request.icon, c.refusal);
+    EXPECT_EQ(m[asked + 2].request.title, "Confirm Loading Default Limits");
+    EXPECT_EQ(m[asked + 2].request.icon, c.loadDefaults);
+    ASSERT_TRUE(DeleteLimitSet(locked, "BOB"));
+    ASSERT_TRUE(DeleteLimitSet(own, "ADM"));
+  }
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing
