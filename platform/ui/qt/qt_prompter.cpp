@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -119,9 +120,13 @@ std::optional<std::string> QtPrompter::FileDialog(const FileDialogRequest& reque
     patterns.replace(';', ' ');
     filters << Q(f.description) + " (" + patterns + ")";
   }
+  // The dialog starts in the folder with the name proposed; a name that is a whole path names its
+  // own folder.
   QString start = Q(request.folder);
-  if (!request.fileName.empty())
-    start = start.isEmpty() ? Q(request.fileName) : start + "/" + Q(request.fileName);
+  if (!request.fileName.empty()) {
+    const bool wholePath = std::filesystem::path(request.fileName).is_absolute();
+    start = start.isEmpty() || wholePath ? Q(request.fileName) : start + "/" + Q(request.fileName);
+  }
   const QString result =
       request.save ? QFileDialog::getSaveFileName(nullptr, Q(request.title), start, filters.join(";;"))
                    : QFileDialog::getOpenFileName(nullptr, Q(request.title), start, filters.join(";;"));

@@ -4,10 +4,13 @@
 // selects what they were typed. Keys typed at speed each find the window as the keys before them
 // left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No".
 // A click beside an entry's completion popup reaches the control under the mouse.
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
@@ -15,6 +18,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -576,6 +581,51 @@ TEST(MessageKeys, EscAnswersTheButtonThatDeclines) {
     escape.start(10);
     EXPECT_EQ(qt::QtPrompter().Message(request), c.answer);
   }
+}
+
+// The file dialog starts in the folder asked for with the name proposed in its name field, whether
+// the name comes with its folder apart or as a whole path; Esc cancels it.
+TEST(FileDialogKeys, TheDialogStartsInTheFolderWithTheNameProposed) {
+  ASSERT_NE(QApplication::instance(), nullptr);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plr_file_dialog_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string name = "Inventory Valuation Report.pdf";
+  struct Case {
+    const char* how;
+    std::string fileName;
+    std::string folder;
+  };
+  const Case cases[] = {
+      // First: a dialog that cannot start where it is asked starts in the last folder visited.
+      {"a whole path, its folder given too", (folder / name).string(), folder.string()},
+      {"a name in a folder", name, folder.string()},
+      {"a whole path alone", (folder / name).string(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    FileDialogRequest request;
+    request.title = "PDF File Name and Location";
+    request.save = true;
+    request.fileName = c.fileName;
+    request.folder = c.folder;
+    request.filters = FileDialogRequest::ParseFilters("PDF Files|*.pdf|All Files|*.*");
+    QString shownFolder, shownName;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      escape.stop();
+      shownFolder = dialog->directory().absolutePath();
+      if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) shownName = edit->text();
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    escape.start(10);
+    EXPECT_EQ(qt::QtPrompter().FileDialog(request), std::nullopt);
+    EXPECT_EQ(shownFolder.toStdString(), folder.string());
+    EXPECT_EQ(shownName.toStdString(), name);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
