@@ -18,6 +18,7 @@
 #include "platform/ui/prompter.h"
 #include "plrin/domain/limits/limit_sets.h"
 #include "plrin/frame/file_error_message.h"
+#include "plrin/report_frame/pdf_mail.h"
 #include "plrin/report_frame/report_resources.h"
 #include "plrin/report_frame/system_output.h"
 #include "suite/plrdata/files/suite.h"
@@ -243,33 +244,37 @@ int RunReport(ReportJob& job, RunContext& ctx) {
   // the report was e-mailed (or, for a PDF alone, written).
   auto pdfAndMail = [&](bool email) {
     ctx.pdfView = false;
-    if (email) {
-      // The attachment is kept in the PDF folder under the report's own file name, without a dialog
-      // (without a PDF folder it is this run's own file, removed with the run).
-      const std::string pdfFolder = core::Clip(pd::PDFPATH.str());
-      ctx.pdfName =
-          (pdfFolder.empty() ? ctx.folder().path() : std::filesystem::path(pdfFolder)) / job.DefaultPdfName();
-    } else {
+    // The file written: this run's own for an e-mail (without a dialog; the copy kept in the PDF
+    // folder under the report's file name is made from it when the message goes), else the one
+    // the user chooses.
+    std::filesystem::path file = ctx.folder().path() / job.DefaultPdfName();
+    if (!email) {
+      // The dialog proposes the PDF's name (the report's file name in the PDF folder, or the name
+      // chosen before in this run) in its folder.
       ui::FileDialogRequest r;
       r.title = "PDF File Name and Location";
       r.save = true;
-      r.fileName = ctx.pdfName.string();
+      r.fileName = ctx.pdfName.filename().string();
       r.folder = ctx.pdfName.parent_path().string();
       r.filters = ui::FileDialogRequest::ParseFilters("PDF Files|*.pdf|All Files|*.*");
       const std::optional<std::string> chosen = ui::CurrentPrompter().FileDialog(r);
       if (!chosen || chosen->empty()) return false;
       ctx.pdfName = *chosen;
+      file = ctx.pdfName;
       ctx.pdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
                                 ctx.icons.viewPdf, "&Yes|&No") == 1;
     }
-    if (auto r = output->WritePdf(*pageList, ctx.pdfName, ctx.title); !r) {
-      Say("The PDF file could not be written" + std::string(email ? ", so nothing was e-mailed" : "") + ".|" +
-              r.message,
-          "PDF");
+    if (auto r = output->WritePdf(*pageList, file, ctx.title); !r) {
+      // A PDF the user cancelled while it was written is told nothing.
+      if (!r.message.empty()) {
+        Say("The PDF file could not be written" + std::string(email ? ", so nothing was e-mailed" : "") +
+                ".|" + r.message,
+            "PDF");
+      }
       return false;
     }
     ctx.pdfMade = true;
-    ctx.pdfWritten = ctx.pdfName;
+    ctx.pdfWritten = file;
     delivered = true;
     if (!email) {
       if (!ctx.pdfView) {
@@ -283,18 +288,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
     data::FileManager users(pd::USERFILESchema(), user);
     user.UserID = pd::USERID;
     if (users.TryFetch("KeyUserID") != data::Status::kOk) user = {};
-    report::MailJob mail{ctx.pdfWritten,
-                         core::Clip(pd::MM.TOADDRESS),
-                         core::Clip(pd::MM.TONAME),
-                         core::Clip(pd::MM.SUBJECT),
-                         core::Clip(user.EmailSignature.str()),
-                         ctx.title};
-    if (auto r = output->Email(mail); !r) {
-      // A message the user chose not to send (the e-mailer's questions cancelled) is told nothing.
-      if (!r.message.empty()) Say("The report could not be e-mailed.|" + r.message, "E-mail");
-      return false;
-    }
-    return true;
+    return MailReportPdf(*output, ctx.pdfWritten, job.DefaultPdfName(), ctx.title, user.EmailSignature.str());
   };
   if (completed) {
     if (pageFiles.empty()) {

@@ -17,8 +17,9 @@
 //
 // GLOBALRESPONSE is 1 only when the run completed and its output went somewhere (previewed,
 // printed or written as a PDF); 2 on Cancel, a limit set not found, nothing to print, or output that
-// failed. A cancelled or failed PDF is neither e-mailed nor opened; the e-mail attachment is a file of
-// this run's private folder. The user's preview option and zoom are read, never written.
+// failed. A cancelled or failed PDF is neither e-mailed nor opened, and a PDF the user cancelled says
+// nothing; the e-mail attachment is a file of this run's private folder, of which a copy is kept in
+// the PDF folder (pdf_mail.h). The user's preview option and zoom are read, never written.
 //
 // A report family is a ReportFamily descriptor (what its browse and form show and call) plus a
 // LimitReport (its per-report hooks: export heading, limit lines, body, default PDF name, the file
@@ -87,7 +88,7 @@ class RunContext {
   DisplayStrings strings;
   std::string procedureName;      // also the report's title when its definition has none
   std::string title;              // the report's name as printed
-  std::filesystem::path pdfName;  // where a requested PDF goes
+  std::filesystem::path pdfName;  // the PDF's name the file dialog proposes
   // TAB-separated rows, kept in a file of the run's folder until the user exports them, so a long
   // report holds none of them in memory.
   report::RowFile exportRows;

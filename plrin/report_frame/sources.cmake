@@ -11,6 +11,7 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORT_FRAME_DIR}/report_run.cpp
   ${PLRIN_REPORT_FRAME_DIR}/report_resources.cpp
   ${PLRIN_REPORT_FRAME_DIR}/pdf_output.cpp
+  ${PLRIN_REPORT_FRAME_DIR}/pdf_mail.cpp
   ${PLRIN_REPORT_FRAME_DIR}/system_output.cpp
   ${PLRIN_REPORTS_RPT_CPP})
 list(APPEND PLRIN_DEPS plr_report_ui plr_kits plr_siblings)

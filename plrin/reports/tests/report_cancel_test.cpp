@@ -15,12 +15,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/data/file_manager.h"
+#include "platform/env/recording.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/pdf/generator.h"
 #include "plrin/report_frame/system_output.h"
 #include "plrin/reports/history_store.h"
 #include "plrin/reports/movement_reports.h"
@@ -377,6 +380,56 @@ TEST_F(ReportCancel, TheHistoryStopsWhileItsRowsAreReadAndWhileItsPagesAreDrawn)
     }
     EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
   }
+}
+
+// The PDF the user cancels while it is written, by a click on Cancel in its status window and Yes,
+// says nothing more: not for "Generate PDF File" and not for "Email Report (pdf)"; nothing is
+// written, e-mailed or left behind, and the previewer stays open.
+TEST_F(ReportCancel, APdfCancelledWhileItIsWrittenSaysNothing) {
+  pd::REPORTFILTER = std::to_string(AddSet("Valuation"));
+  StandardStock();
+  env::RecordingMailSender sender;
+  env::Services services = env::Installed();
+  services.mail = &sender;
+  const env::ScopedServices installed(services);
+  pd::MM.TOADDRESS = "boss@example.com";
+  const std::filesystem::path pdf = dir_ / "chosen.pdf";
+  // The status window, once its time to be shown has come, made active and its Cancel clicked.
+  const auto cancelPdf = [&] {
+    driver_.In(pdf::PdfReportGenerator::kStatusWindow)
+        .Do(
+            [&](Window& w) {
+              if (const auto at = renderer_.ShownAt(w)) std::this_thread::sleep_until(*at);
+              renderer_.Changed(w);
+            },
+            "shown")
+        .Do(testlib::ActivateWindow(renderer_), "activate")
+        .Do(
+            [&](Window& w) {
+              QWidget* cancel = renderer_.ControlWidget(w, w.Id("?Cancel"));
+              ASSERT_NE(cancel, nullptr);
+              QTest::mouseClick(cancel, Qt::LeftButton);
+            },
+            "click Cancel")
+        .Answer("&Yes");
+  };
+  driver_.In("ReportProgress").Timer();
+  driver_.In("ReportPreview").Press("?Pdf");
+  driver_.AnswerFile(pdf.string()).Answer("&No");
+  cancelPdf();
+  driver_.In("ReportPreview").Press("?Email");
+  cancelPdf();
+  driver_.In("ReportPreview").Press("?Close");
+  EXPECT_EQ(PrintValuation(true), 1);  // it was previewed
+  ASSERT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const std::string cancelQuestion = "Do you wish to Cancel the PDF Generation?";
+  EXPECT_EQ(Asked(0), (std::vector<std::string>{"Do you wish to view the PDF file when it is created?",
+                                                cancelQuestion, cancelQuestion}));
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
+  EXPECT_TRUE(sender.sent().empty());
+  EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
+  pd::MM = {};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // PDF (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a missing
 // set answer 2. Windows are answered by the scripted driver.
 #include <fstream>
+#include <optional>
 
 #include "platform/env/recording.h"
 #include "platform/report/output.h"
@@ -140,14 +141,25 @@ TEST_F(ReportRunTest, PdfFromThePreviewer) {
   }
 }
 
-TEST_F(ReportRunTest, CancelledPdfDialogWritesNothing) {
+// "Generate PDF File" proposes the report's file name in the PDF folder; the dialog cancelled writes
+// nothing.
+TEST_F(ReportRunTest, ThePdfDialogProposesThePdfFolderAndCancelledWritesNothing) {
+  const std::filesystem::path pdfFolder = dir_ / "PDF";
+  std::filesystem::create_directories(pdfFolder);
+  pd::PDFPATH = pdfFolder.string();
   Progress();
   driver_.In("ReportPreview").Press("?Pdf");
   driver_.AnswerFile(std::nullopt);
   driver_.In("ReportPreview").Press("?Close");
   EXPECT_EQ(Valuate(true), 1);  // it was previewed
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
+  ASSERT_EQ(driver_.fileDialogs().size(), 1u);
+  const ui::FileDialogRequest& asked = driver_.fileDialogs()[0];
+  EXPECT_EQ(asked.title, "PDF File Name and Location");
+  EXPECT_EQ(asked.folder, pdfFolder.string());
+  EXPECT_EQ(asked.fileName, "Inventory Valuation Report.pdf");
+  EXPECT_TRUE(driver_.messages().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(pdfFolder));
 }
 
 TEST_F(ReportRunTest, FailedPdfIsNotOpenedAndOneMessageSaysWhy) {
@@ -293,6 +305,67 @@ TEST_F(ReportRunTest, EmailKeepsThePdfInThePdfFolderAndSendsItWhole) {
     EXPECT_EQ(attached.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(attached, ReadFileText(kept));
   }
+}
+
+// Two workstations of one user e-mail the valuation at once into one PDF folder, the first answering
+// its e-mailer's question last: each sends its own PDF, and the copy kept in the PDF folder is the
+// later run's. The second workstation is this program started again, with a company of its own.
+TEST_F(ReportRunTest, TwoRunsEmailingAtOnceEachSendTheirOwnPdf) {
+  const auto mailSettings = [&](int port) {
+    std::ofstream(dir_ / "CPCSRPTS.INI")
+        << "[Email]\nServer=127.0.0.1\nPort=" << port << "\nSecurity=none\nFrom=reports@example.com\n";
+  };
+  if (const char* folder = std::getenv("PLR_SECOND_PDF_FOLDER")) {
+    // The second workstation: its own set, mailed to the suite's recipient without a question.
+    pd::PDFPATH = folder;
+    mailSettings(std::stoi(std::getenv("PLR_SECOND_SMTP_PORT")));
+    pd::REPORTFILTER = std::to_string(AddSet("Second workstation"));
+    pd::MM.TOADDRESS = "second@example.com";
+    Progress();
+    driver_.In("ReportPreview").Press("?Email");
+    EXPECT_EQ(Valuate(true), 1);
+    return;
+  }
+  const std::filesystem::path pdfFolder = dir_ / "PDF";
+  std::filesystem::create_directories(pdfFolder);
+  pd::PDFPATH = pdfFolder.string();
+  pd::MM = {};
+  std::optional<SmtpListener> first, second;
+  int secondEnded = -1;
+  Progress();
+  driver_.In("ReportPreview").Press("?Email");
+  driver_.In("ReportMailTo")
+      .Do(
+          [&](ui::Window&) {
+            second.emplace();
+            const pid_t other =
+                testlib::StartThisProgram("ReportRunTest.TwoRunsEmailingAtOnceEachSendTheirOwnPdf",
+                                          {{"PLR_SECOND_PDF_FOLDER", pdfFolder.string()},
+                                           {"PLR_SECOND_SMTP_PORT", std::to_string(second->port())}});
+            ASSERT_GT(other, 0);
+            secondEnded = testlib::WaitForProcess(other);
+            first.emplace();
+            mailSettings(first->port());
+          },
+          "the second workstation e-mails meanwhile")
+      .Type("?ToAddress", "first@example.com")
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Valuate(true), 1);
+  ASSERT_TRUE(first && second);
+  first->Wait();
+  second->Wait();
+  ASSERT_TRUE(WIFEXITED(secondEnded) && WEXITSTATUS(secondEnded) == 0) << secondEnded;
+  const auto text = [&](const std::string& pdf, const char* name) {
+    const std::filesystem::path file = dir_ / name;
+    std::ofstream(file, std::ios::binary) << pdf;
+    return RunTool({"pdftotext", "-layout", file.string(), "-"});
+  };
+  const std::string mine = testlib::Base64Part(first->data, "Content-Type: application/pdf");
+  const std::string theirs = testlib::Base64Part(second->data, "Content-Type: application/pdf");
+  EXPECT_NE(text(mine, "mine.pdf").find("Report Title: Monthly valuation"), std::string::npos);
+  EXPECT_NE(text(theirs, "theirs.pdf").find("Report Title: Second workstation"), std::string::npos);
+  EXPECT_EQ(ReadFileText(pdfFolder / "Inventory Valuation Report.pdf"), theirs) << "the later run's copy";
 }
 
 // The e-mailer's question cancelled sends nothing and says nothing more; the previewer stays open.
