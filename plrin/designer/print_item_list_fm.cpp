@@ -10,6 +10,7 @@
 #include "plrin/frame/globals.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/pdf/paper.h"
+#include "plrin/report_frame/pdf_mail.h"
 #include "plrin/report_frame/system_output.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -24,6 +25,8 @@ using data::Status;
 namespace {
 
 constexpr const char* kReportType = "PrintItemListFM";
+// The PDF's file name in the PDF folder.
+constexpr const char* kPdfName = "Item File Listing.pdf";
 
 std::string Entry(const std::string& caption, int kind, int level, const std::string& name,
                   const std::string& picture) {
@@ -161,7 +164,7 @@ void ItemListReport::OutputPages() {
       pd::EMAILME = 1;
       ReportPdfView = 0;
       pdfWriter.SetRunAfter(false);
-      pd::PDFFILENAME = (runFolder()->path() / "Item File Listing.pdf").string();
+      pd::PDFFILENAME = (runFolder()->path() / kPdfName).string();
       pdfWriter.SetFileName(pd::PDFFILENAME.str());
     } else {
       ui::FileDialogRequest r;
@@ -200,19 +203,8 @@ void ItemListReport::OutputPages() {
         Tell("The PDF file was saved as|" + file.string(), "PDF", ui::MessageIcon::kInformation);
       return true;
     }
-    report::MailJob job{file,
-                        core::Clip(pd::MM.TOADDRESS),
-                        core::Clip(pd::MM.TONAME),
-                        core::Clip(pd::MM.SUBJECT),
-                        core::Clip(user.EmailSignature.str()),
-                        REPORTNAME};
-    if (auto r = out->Email(job); !r) {
-      // A message the user chose not to send (the e-mailer's questions cancelled) is told nothing.
-      if (!r.message.empty())
-        Tell("The report could not be e-mailed.|" + r.message, "E-mail", ui::MessageIcon::kExclamation);
-      return false;
-    }
-    return true;
+    // Sent as every report's PDF is: this file attached, its copy kept in the PDF folder.
+    return reports::MailReportPdf(*out, file, kPdfName, REPORTNAME, user.EmailSignature.str());
   };
   if (!PRINTPREVIEWQUEUE.empty() && out != nullptr) {
     copies = COPIES;
@@ -392,7 +384,7 @@ void PrintItemListFM() {
   int response = 2;
   rt::FRB.LIBLANGUAGE = "English";
   engine.LEVELSTRING = ReportDictionary();
-  pd::PDFFILENAME = (std::filesystem::path(core::Clip(pd::PDFPATH.str())) / "Item File Listing.pdf").string();
+  pd::PDFFILENAME = (std::filesystem::path(core::Clip(pd::PDFPATH.str())) / kPdfName).string();
   ReportPdfRequested = 0;
   pd::EMAILME = 0;
   // The current user's row in the thread's buffer (the record snapshots keep it with the rows).

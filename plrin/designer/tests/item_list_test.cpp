@@ -22,6 +22,7 @@
 #include "suite/plrdata/schemas.h"
 #include "testing/golden.h"
 #include "testing/other_system_user.h"
+#include "testing/run_tool.h"
 
 namespace plr::in::designer {
 namespace {
@@ -51,9 +52,11 @@ class Output : public report::ReportOutput {
   }
   std::vector<report::MailJob> mails;
   std::vector<bool> attachmentThere;
+  std::vector<std::string> attached;  // the attachments as they were when sent
   report::OutputResult Email(const report::MailJob& m) override {
     mails.push_back(m);
     attachmentThere.push_back(std::filesystem::exists(m.pdf));
+    attached.push_back(testlib::ReadFileText(m.pdf));
     return report::OutputResult::Ok();
   }
   report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
@@ -262,7 +265,8 @@ TEST_F(ItemListTest, PdfAndEmailFromThePreview) {
   EXPECT_TRUE(std::filesystem::exists(pdfFile));
   EXPECT_EQ(driver_.messages().back().request.text, "The PDF file was saved as|" + pdfFile);
   EXPECT_TRUE(out.mails.empty());
-  // E-mail: a PDF of the run's own, sent with the user's signature, gone after the run.
+  // E-mail: a PDF of the run's own, sent with the user's signature, gone after the run; its copy
+  // kept in the PDF folder under the listing's name.
   out.choice = {};
   out.choice.email = true;
   driver_.In("ReportProgress").Timer();
@@ -274,6 +278,10 @@ TEST_F(ItemListTest, PdfAndEmailFromThePreview) {
   EXPECT_EQ(out.mails[0].pdf.filename(), "Item File Listing.pdf");
   EXPECT_NE(out.mails[0].pdf.parent_path(), dir_);
   EXPECT_FALSE(std::filesystem::exists(out.mails[0].pdf));
+  const std::filesystem::path kept = dir_ / "Item File Listing.pdf";
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  EXPECT_EQ(out.attached[0].rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(testlib::ReadFileText(kept), out.attached[0]);
   EXPECT_EQ(out.mails[0].toAddress, "buyer@example.com");
   EXPECT_EQ(out.mails[0].body, "Regards, Ada");
   pd::MM = {};
