@@ -108,6 +108,9 @@ TEST(ProgressWindowOnScreen, CancelQueuedWhileTheWorkRunsIsAnsweredAndActedOn) {
     EXPECT_TRUE(prompter.Finished()) << prompter.Remaining();
     ASSERT_FALSE(prompter.messages().empty());
     EXPECT_EQ(prompter.messages()[0].request.text, "Are you sure you want to CANCEL this Report?");
+    // Both questions of a Cancel carry the warning icon.
+    for (const ui::AskedMessage& m : prompter.messages())
+      EXPECT_EQ(m.request.icon, ui::MessageIcon::kExclamation) << m.request.text;
     // Asked at the host's first look, within the first round of units; a stop ends the work there.
     if (c.outcome == ProgressOutcome::kCompleted) {
       EXPECT_EQ(work.done, kUnits);

@@ -106,7 +106,7 @@ class ProgressWindow : public ui::WindowManager {
  private:
   void AskCancel() {
     if (ended_) return;
-    if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kQuestion, texts_.buttonYesNo,
+    if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kExclamation, texts_.buttonYesNo,
                     2) != 1) {
       return;
     }
@@ -115,7 +115,7 @@ class ProgressWindow : public ui::WindowManager {
       End(ProgressOutcome::kCancelled);
       return;
     }
-    switch (ui::Message(texts_.partialText, texts_.partialTitle, ui::MessageIcon::kQuestion,
+    switch (ui::Message(texts_.partialText, texts_.partialTitle, ui::MessageIcon::kExclamation,
                         texts_.buttonYesNoIgnore, 2)) {
       case 1:
         End(ProgressOutcome::kPartial);
