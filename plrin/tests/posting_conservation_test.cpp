@@ -488,6 +488,65 @@ TEST_P(PostingConservationTest, AnySerialMovingMoreThanOneUnitIsRefused) {
   ExpectInvariant();
 }
 
+// The ticket being posted is read only to name a line posting refuses. A read of it that fails then
+// fails the posting with its own cause and posts nothing; a posting that refuses nothing (pick
+// tickets with a removal, a transfer and a serial's removal, or an adjustment) never reads it, so a
+// failure planned for that read is left unused.
+TEST_P(PostingConservationTest, TheTicketIsReadOnlyToNameARefusalAndAFailedReadOfItFailsThePosting) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddItem("SAW", true);
+  AddItem("BOLT");
+  AddStock("SAW", "MAIN", "A1", "1");
+  AddLayer("SAW", "MAIN", "A1", "1", 100.0, "SN-001", core::MakeDate(1, 1, 2025));
+  AddStock("BOLT", "MAIN", "A1", "10");
+  AddLayer("BOLT", "MAIN", "A1", "10", 2.0);
+  AddBatch(10, "ADM", 0, "ADM");
+  AddBatch(11, "ADM", 0, "ADM");
+  const std::uint32_t refused = AddTicket(Set(), 10);
+  SetNumber(refused, "7001");
+  AddLine(Set(), refused, "SAW", "MAIN", "A1", "1", "GL Account");  // no serial picked
+  const std::uint32_t ticket = AddTicket(Set(), 11);
+  AddLine(Set(), ticket, "BOLT", "MAIN", "A1", "2", "Job");
+  AddLine(Set(), ticket, "BOLT", "MAIN", "A1", "3", "Location", "", 0, "TRUCK", "T1");
+  AddLine(Set(), ticket, "SAW", "MAIN", "A1", "1", "Job", "SN-001");
+  Adjust("BOLT", "MAIN", "A1", "1");
+  const std::string header(Set().headerFile);
+  auto failTicketRead = [&] {
+    data::FaultPlan::Add({.kind = data::WriteKind::kFetch,
+                          .file = header,
+                          .status = Status::kDriverError,
+                          .driverMessage = "disk I/O error"});
+  };
+
+  const auto snapshot = Snapshot();
+  {
+    data::ScopedFaultPlan plan;
+    failTicketRead();
+    const siblings::PostingResult r = Post(pd::kPostPickTickets, {10});
+    EXPECT_EQ(data::FaultPlan::Pending(), 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("Getting " + header), std::string::npos) << r.message;
+    EXPECT_EQ(Snapshot(), snapshot);
+  }
+  siblings::PostingResult r = Post(pd::kPostPickTickets, {10});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Pick a serial number for SAW on ticket 7001 before posting.");
+  EXPECT_EQ(Snapshot(), snapshot);
+
+  for (const std::uint8_t type : {pd::kPostPickTickets, pd::kPostAdjustments}) {
+    SCOPED_TRACE(type == pd::kPostPickTickets ? "pick tickets" : "adjustments");
+    data::ScopedFaultPlan plan;
+    failTicketRead();
+    r = Post(type, {11});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(data::FaultPlan::Pending(), 1);
+  }
+  EXPECT_EQ(OnHand("BOLT", "MAIN", "A1"), D("4"));
+  EXPECT_EQ(OnHand("BOLT", "TRUCK", "T1"), D("3"));
+  EXPECT_EQ(OnHand("SAW", "MAIN", "A1"), D("0"));
+  ExpectInvariant();
+}
+
 // Every read and write of the posting's last steps failing in turn: the posting rolls back
 // everything and names the file and what failed.
 TEST_P(PostingConservationTest, AFailedReadOrWriteOfTheLastStepsRollsBackAndNamesIt) {

@@ -103,9 +103,11 @@ class Poster {
   bool NextJournal(std::uint32_t& journal);
   bool ReadRun(std::uint32_t first, std::uint32_t last);
   bool PostTicket(const domain::TicketFiles::PostingTicket& ticket, std::uint32_t journal);
-  // The header of the ticket being posted, read for a refusal to name it (its id alone when it
-  // cannot be read).
-  const domain::TicketHeader& TicketNamed();
+  // Fails the posting with the refusal of a line, in the words `why` gives it with the ticket being
+  // posted: its header is read here, for a refusal only, and a failure of that read fails the
+  // posting with its own cause.
+  template <class Why>
+  bool Refuse(Why&& why);
   bool PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostDirectLines(std::span<const PostingLine> direct);
@@ -441,8 +443,11 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
 bool Poster::Removal(ItemState& state, const std::string& item, const std::string& loc,
                      const std::string& bin, const Decimal& qty, const Decimal& release, std::uint32_t serial,
                      std::uint32_t detailId, Valued& v) {
-  if (std::string fault = SerialLineFault(item, state.serialized, serial, qty, TicketNamed()); !fault.empty())
-    return Fail(fault);
+  if (SerialLineRefused(state.serialized, serial, qty)) {
+    return Refuse([&](const domain::TicketHeader& ticket) {
+      return SerialLineFault(item, state.serialized, serial, qty, ticket);
+    });
+  }
   domain::RemovalValue valued =
       domain::ValueRemoval(method_, state.layers, state.age, qty, state.costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
@@ -467,9 +472,11 @@ bool Poster::Transfer(ItemState& state, const Transferred& t, const Decimal& rel
       return false;
     state.onHand += qty;
   } else {
-    if (std::string fault = SerialLineFault(item, state.serialized, t.serial, qty, TicketNamed());
-        !fault.empty())
-      return Fail(fault);
+    if (SerialLineRefused(state.serialized, t.serial, qty)) {
+      return Refuse([&](const domain::TicketHeader& ticket) {
+        return SerialLineFault(item, state.serialized, t.serial, qty, ticket);
+      });
+    }
     std::size_t i = 0;
     while (i < state.layers.size() &&
            !(state.layers[i].serialNo == t.serial && state.layers[i].Open() > Decimal(0) &&
@@ -633,10 +640,11 @@ bool Poster::PostBundleLine(const PostingLine& l, Valued& v) {
   if (!whole) return FileFailure();
   const domain::BundleBooking booking = domain::BookBundleLine(bundles_, *whole);
   if (booking.fault) {
-    const domain::TicketHeader& ticket = TicketNamed();
-    const std::string number = core::Clip(ticket.TicketNumber.str());
-    return Fail(domain::BundleFaultMessage(l.item.str(), booking.fault) + " (ticket " +
-                (number.empty() ? std::to_string(ticket.TicketID) : number) + ")");
+    return Refuse([&](const domain::TicketHeader& ticket) {
+      const std::string number = core::Clip(ticket.TicketNumber.str());
+      return domain::BundleFaultMessage(l.item.str(), booking.fault) + " (ticket " +
+             (number.empty() ? std::to_string(ticket.TicketID) : number) + ")";
+    });
   }
   Decimal value, layers;
   for (const TicketLine& c : booking.lines) {
@@ -877,13 +885,11 @@ bool Poster::ReadRun(std::uint32_t first, std::uint32_t last) {
   return ReadAll(end) && LoadRunItems();
 }
 
-const domain::TicketHeader& Poster::TicketNamed() {
+template <class Why>
+bool Poster::Refuse(Why&& why) {
   tickets_.Headers().Clear();
-  if (tickets_.FetchHeader(ticketId_) != Status::kOk) {
-    tickets_.Headers().Clear();
-    tickets_.header().TicketID = ticketId_;
-  }
-  return tickets_.header();
+  if (!Ok(tickets_.FetchHeader(ticketId_))) return false;
+  return Fail(why(tickets_.header()));
 }
 
 bool Poster::PostTicket(const domain::TicketFiles::PostingTicket& ticket, std::uint32_t journal) {
@@ -994,10 +1000,14 @@ std::string MissingSerialMessage(const std::string& item, const domain::TicketHe
   return "Pick a serial number for " + core::Clip(item) + " on " + TicketWhere(ticket) + " before posting.";
 }
 
+bool SerialLineRefused(bool serialized, std::uint32_t serial, const core::Decimal& quantity) {
+  return serial == 0 ? serialized : quantity > core::Decimal(1);
+}
+
 std::string SerialLineFault(const std::string& item, bool serialized, std::uint32_t serial,
                             const core::Decimal& quantity, const domain::TicketHeader& ticket) {
-  if (serialized && serial == 0) return MissingSerialMessage(item, ticket);
-  if (serial == 0 || quantity <= core::Decimal(1)) return {};
+  if (!SerialLineRefused(serialized, serial, quantity)) return {};
+  if (serial == 0) return MissingSerialMessage(item, ticket);
   // Short enough for the proof listing's error line with a 25-character item and a 10-digit ticket.
   return "A serial number is one unit: " + core::Clip(item) + " on " + TicketWhere(ticket) + " moves " +
          quantity.ToText() + ". Enter one line per unit.";

@@ -58,5 +58,8 @@ std::string MissingSerialMessage(const std::string& item, const domain::TicketHe
 // removal or transfer of more than one under one serial number would move units no layer holds.
 std::string SerialLineFault(const std::string& item, bool serialized, std::uint32_t serial,
                             const core::Decimal& quantity, const domain::TicketHeader& ticket);
+// Whether SerialLineFault refuses the line: what the refusal needs besides the ticket it names, so a
+// posting reads the ticket only to name a line it refuses.
+bool SerialLineRefused(bool serialized, std::uint32_t serial, const core::Decimal& quantity);
 
 }  // namespace plr::in::posting
