@@ -78,7 +78,15 @@ void LibraryEnvironment::CheckKeptPosition(ui::WindowManager& manager) {
                     ini->GetLong(section, "YPos", LONG_MIN) == w.at.y &&
                     ini->GetLong(section, "Width", LONG_MIN) == w.at.width &&
                     ini->GetLong(section, "Height", LONG_MIN) == w.at.height;
-  if (kept || gSettingsFailureShown.exchange(true)) return;
+  if (kept) return;
+  // The file is the user's, shared by every workstation of the user: another one may have kept its
+  // own position of this window since this one's was written. What the file holds now tells nothing
+  // of this write, so the position is written again, and only a write that fails is told.
+  const bool written = ini->Set(section, "XPos", std::to_string(w.at.x)) &&
+                       ini->Set(section, "YPos", std::to_string(w.at.y)) &&
+                       ini->Set(section, "Width", std::to_string(w.at.width)) &&
+                       ini->Set(section, "Height", std::to_string(w.at.height));
+  if (written || gSettingsFailureShown.exchange(true)) return;
   ui::Message("The settings file " + ini->path().string() +
                   "|cannot be written: " + WriteFailureCause(ini->path().parent_path()) +
                   ".|Window positions and settings are not kept.",

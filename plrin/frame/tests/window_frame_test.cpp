@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
+#include "platform/core/ini.h"
 #include "platform/kits/help.h"
 #include "platform/ui/window.h"
 #include "plrin/frame/environment.h"
@@ -138,6 +143,43 @@ TEST_F(WindowFrameTest, WindowPositionIsKeptAlwaysAndRestoredOnlyWhenPreserved) 
       .Press("?Cancel");
   TestWindow("FrameForm").Run();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// Every workstation of a user keeps its window positions in the user's one settings file. Another
+// workstation (a process of its own) keeping its position of the same window between this one's
+// write and its check is no failure of this workstation's write: nothing is said.
+TEST_F(WindowFrameTest, APositionAnotherWorkstationKeptMeanwhileIsNoFailure) {
+  const std::filesystem::path kept = LibraryIni().Path();
+  const char* home = std::getenv("XDG_CONFIG_HOME");
+  const std::string oldHome = home != nullptr ? home : "";
+  const std::filesystem::path dir = test::NewTempDir("config");
+  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  LibraryIni().Init(UserSettingsFolder() / Library::kSettingsFileName);
+  // The other workstation closes its own FrameForm elsewhere, just after this one stored its place.
+  struct OtherWorkstation : ui::WindowObserver {
+    void Closed(ui::Window& w, int) override {
+      const std::filesystem::path file = LibraryIni().Path();
+      const pid_t pid = ::fork();
+      if (pid == 0) _exit(core::IniFile(file).Set(w.name(), "XPos", std::to_string(w.at.x + 100)) ? 0 : 1);
+      int status = -1;
+      ::waitpid(pid, &status, 0);
+      EXPECT_EQ(status, 0);
+    }
+  } other;
+  driver_.SetObserver(&other);
+  driver_.In("FrameForm").Do([](ui::Window& w) { w.at.x = 40; }).Press("?Cancel").ExpectClose(2);
+  TestWindow("FrameForm").Run();
+  driver_.SetObserver(nullptr);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(driver_.messages().empty());
+
+  if (home != nullptr) {
+    ::setenv("XDG_CONFIG_HOME", oldHome.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  LibraryIni().Init(kept);
+  std::filesystem::remove_all(dir);
 }
 
 // On a new account the user's settings folder does not exist yet: the first window that uses the
