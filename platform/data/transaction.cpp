@@ -1,5 +1,7 @@
 #include "platform/data/transaction.h"
 
+#include <atomic>
+
 #include "platform/data/company.h"
 #include "platform/data/db.h"
 #include "platform/data/fault_plan.h"
@@ -13,6 +15,15 @@ constexpr const char* kCommitting = "Committing";
 
 std::string Savepoint(int level) {
   return "plr_tx_" + std::to_string(level);
+}
+
+// The read transaction the calling thread began and its number (ReadTransaction::Current).
+thread_local ReadTransaction* threadRead = nullptr;
+thread_local std::uint64_t threadReadNumber = 0;
+std::atomic<std::uint64_t> readNumbers{0};
+
+std::uint64_t NextReadNumber() {
+  return readNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace
@@ -172,17 +183,58 @@ ReadTransaction::ReadTransaction(std::initializer_list<std::reference_wrapper<Fi
   }
   own_ = true;
   c->reading() = true;
+  threadRead = this;
+  threadReadNumber = NextReadNumber();
   start_ = Status::kOk;
 }
 
 ReadTransaction::~ReadTransaction() {
   if (!own_) return;
+  if (threadRead == this) {
+    threadRead = nullptr;
+    threadReadNumber = 0;
+  }
   db::Connection* c = db::ExistingThreadConnection();
   if (c == nullptr) return;
   // Nothing was written: ending it keeps the thread's error state as the reads left it.
   const ErrorState kept = LastError();
   c->reading() = false;
   if (c->transactionDepth() == 0 && c->InTransaction()) c->Exec("ROLLBACK");
+  SetError(kept);
+}
+
+std::uint64_t ReadTransaction::Current() {
+  return threadReadNumber;
+}
+
+ReadPause::ReadPause() {
+  if (threadRead == nullptr) return;
+  db::Connection* c = db::ExistingThreadConnection();
+  if (c == nullptr || !c->reading() || c->transactionDepth() != 0 || !c->InTransaction()) return;
+  const ErrorState kept = LastError();
+  version_ = c->DataVersion();
+  c->reading() = false;
+  c->Exec("ROLLBACK");
+  SetError(kept);
+  read_ = threadRead;
+  threadReadNumber = 0;
+}
+
+ReadPause::~ReadPause() {
+  if (read_ == nullptr || threadRead != read_) return;
+  const ErrorState kept = LastError();
+  db::Connection* c = db::ExistingThreadConnection();
+  // A read that cannot begin again reads each statement's own state from here: not one state.
+  if (c == nullptr || c->transactionDepth() != 0 || c->InTransaction() || c->BeginRead() != db::kOk) {
+    read_->moved_ = true;
+    SetError(kept);
+    return;
+  }
+  c->reading() = true;
+  threadReadNumber = NextReadNumber();
+  // The data version read inside the new transaction is that of the state it reads.
+  const std::int64_t version = c->DataVersion();
+  if (version < 0 || version != version_) read_->moved_ = true;
   SetError(kept);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/data/db.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/keyset.h"
+#include "platform/data/transaction.h"
 
 namespace plr::data {
 
@@ -75,13 +76,18 @@ struct View::Impl {
     db::CellText text;                // bytes of the text cells
     std::size_t rows = 0;
     // The page holds the last rows of the view in its direction, read in a read transaction: the
-    // state it reads does not change, so the end is known without asking again.
+    // state it reads does not change while that transaction lasts, so until it ends the end is known
+    // without asking again. `lastRead` is that transaction (ReadTransaction::Current).
     bool last = false;
+    std::uint64_t lastRead = 0;
+    // The end is known: the page is the last one and the read that found it is still open.
+    bool LastKnown() const { return last && lastRead == ReadTransaction::Current(); }
     // The cells keep their size (rows are written over), so that a page's cells are made once.
     void Clear() {
       text.clear();
       rows = 0;
       last = false;
+      lastRead = 0;
     }
   };
 
@@ -1297,7 +1303,8 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
     if (s != Status::kOk) return s;
     if (read < kStreamPage) {
       Connection* c = ExistingThreadConnection();
-      page.last = c != nullptr && c->transactionDepth() == 0 && c->InTransaction();
+      page.lastRead = ReadTransaction::Current();
+      page.last = page.lastRead != 0 && c != nullptr && c->transactionDepth() == 0 && c->InTransaction();
       break;
     }
     if (page.rows == 0) {
@@ -1323,7 +1330,7 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   if ((forward && m.at == At::kEnd) || (!forward && m.at == At::kStart)) {
     return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});
   }
-  if (m.pagePos >= m.page.rows && m.pageForward == forward && m.page.last) {
+  if (m.pagePos >= m.page.rows && m.pageForward == forward && m.page.LastKnown()) {
     m.at = forward ? At::kEnd : At::kStart;
     return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});
   }

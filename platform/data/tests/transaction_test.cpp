@@ -147,6 +147,97 @@ TEST_P(TransactionTest, AReadTransactionReadsOneStateWhileAnotherUserWrites) {
   }
 }
 
+// That a view has no more rows holds only while the read transaction that found it lasts: once it
+// has ended, a row another user added after the stream's last one is read.
+TEST_P(TransactionTest, AViewsEndIsKnownOnlyWhileTheReadThatFoundItLasts) {
+  AddItem(items_, "a");
+  AddItem(items_, "b");
+  View v(items_);
+  v.Order("KeyItemID");
+  {
+    ReadTransaction read({items_});
+    ASSERT_TRUE(read.Started());
+    ASSERT_EQ(v.Open(), Status::kOk);
+    ASSERT_EQ(v.TryNext(), Status::kOk);
+    EXPECT_EQ(item_.ItemID.Clip(), "a");
+  }
+  std::thread([] {
+    ItemRecord r;
+    FileManager fm(ItemSchema(), r);
+    AddItem(fm, "c");
+  }).join();
+  std::vector<std::string> rest;
+  while (v.TryNext() == Status::kOk) rest.emplace_back(item_.ItemID.Clip());
+  EXPECT_EQ(rest, (std::vector<std::string>{"b", "c"}));
+}
+
+// A read paused for a question holds nothing meanwhile: the thread's connection has no transaction
+// open and, on the embedded engine, another user's save and a checkpoint that restarts the log go
+// through. After the pause the read goes on at the same state when nobody wrote meanwhile, and says
+// it moved when another user did.
+TEST_P(TransactionTest, AReadPausedForAQuestionHoldsNothingAndSaysWhetherTheCompanyMoved) {
+  AddItem(items_, "a");
+  const auto count = [&] {
+    View v(items_);
+    v.Order("KeyItemID");
+    EXPECT_EQ(v.Open(), Status::kOk);
+    int n = 0;
+    while (v.TryNext() == Status::kOk) ++n;
+    return n;
+  };
+  // Another connection of the company, as another workstation's: a full checkpoint that restarts
+  // the log (busy 0 when no reader kept it from that), or an item added.
+  const auto checkpointElsewhere = [] {
+    std::int64_t busy = -1;
+    std::thread([&busy] {
+      db::Connection* c = db::ThreadConnection({"", "Checkpoint"});
+      ASSERT_NE(c, nullptr);
+      db::Statement st;
+      ASSERT_EQ(c->Prepare(std::string("PRAGMA wal_checkpoint(TRUNCATE)"), st), db::kOk);
+      ASSERT_EQ(st->Step(), db::kRow);
+      busy = st->ColumnInt64(0);
+      st->Reset();
+    }).join();
+    return busy;
+  };
+  const auto otherUserAdds = [](const char* id) {
+    std::thread([id] {
+      ItemRecord r;
+      FileManager fm(ItemSchema(), r);
+      AddItem(fm, id);
+    }).join();
+  };
+  ReadTransaction read({items_});
+  ASSERT_TRUE(read.Started());
+  EXPECT_EQ(count(), 1);
+  const std::uint64_t first = ReadTransaction::Current();
+  EXPECT_NE(first, 0u);
+  {
+    ReadPause pause;
+    EXPECT_FALSE(db::ExistingThreadConnection()->InTransaction());
+    EXPECT_EQ(ReadTransaction::Current(), 0u);
+  }
+  EXPECT_TRUE(db::ExistingThreadConnection()->InTransaction());
+  EXPECT_NE(ReadTransaction::Current(), 0u);
+  EXPECT_NE(ReadTransaction::Current(), first);
+  // The server's snapshots move with any transaction of the cluster; the embedded engine's data
+  // version only with a change of the company.
+  if (!OnServer()) EXPECT_FALSE(read.Moved());
+  EXPECT_EQ(count(), 1);
+  {
+    ReadPause pause;
+    otherUserAdds("b");
+    if (!OnServer()) EXPECT_EQ(checkpointElsewhere(), 0);
+  }
+  EXPECT_TRUE(read.Moved());
+  EXPECT_EQ(count(), 2);
+  // Still a read: nothing is written under it.
+  items_.Clear();
+  item_.ItemID = "refused";
+  EXPECT_EQ(items_.TryInsert(), Status::kDriverError);
+  EXPECT_EQ(LastError().driverMessage, db::kReadingMessage);
+}
+
 TEST_P(TransactionTest, CommitKeepsAndRollbackUndoesEveryWrite) {
   {
     Transaction tx({items_, prices_});
