@@ -300,6 +300,15 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
     bool holdsCompany = false;
     for (const char* name : {data::Company::kDatabaseName, data::Company::kServerSettingsName})
       holdsCompany = holdsCompany || std::filesystem::is_regular_file(data / name, ec);
+    // Server settings that are there but cannot be read (a pipe, a device, a huge file in their
+    // place) are named, never taken for a folder without a company.
+    if (!holdsCompany) {
+      std::string settingsError;
+      if (data::ReadServerSettings(data, &settingsError) && !settingsError.empty()) {
+        if (settingsError.back() != '.') settingsError += '.';
+        return refuse("The company in " + data.string() + " cannot be opened: " + settingsError);
+      }
+    }
     if (!holdsCompany) return refuse("There is no company in " + data.string() + "." + makeDemo);
   }
   // A company folder that names its company id (the file "company.id") opens under that id only.

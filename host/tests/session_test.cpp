@@ -389,6 +389,42 @@ TEST_F(SessionTest, APlantedSettingsFileIsRefusedAtOnceNamingIt) {
   EXPECT_TRUE(session.Open(options_, folders_, &error)) << error;
 }
 
+// A folder of a server company (its company.id and server.ini, no company.db) whose server.ini is a
+// pipe or a link to the zero device: the host's message and the library's name the file, at once.
+TEST_F(SessionTest, AServerCompanysUnreadableSettingsAreNamed) {
+  const std::filesystem::path folder = root_ / "server-company";
+  struct Planted {
+    const char* name;
+    std::function<bool(const std::filesystem::path&)> plant;
+  };
+  const Planted kinds[] = {
+      {"pipe", [](const std::filesystem::path& f) { return ::mkfifo(f.c_str(), 0600) == 0; }},
+      {"link to the zero device",
+       [](const std::filesystem::path& f) { return ::symlink("/dev/zero", f.c_str()) == 0; }},
+  };
+  for (const Planted& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder / kCompanyIdFile) << "HARB\n"; }
+    const std::filesystem::path settings = folder / data::Company::kServerSettingsName;
+    ASSERT_TRUE(kind.plant(settings));
+    options_.data = folder;
+    options_.company = "HARB";
+    Session session;
+    std::string error;
+    EXPECT_FALSE(session.Open(options_, folders_, &error));
+    EXPECT_EQ(error, "The company in " + folder.string() + " cannot be opened: cannot read " +
+                         settings.string() + ": not a file.");
+    EXPECT_FALSE(data::Company::IsOpen());
+    // The library opening the folder says the same of it.
+    EXPECT_NE(data::Company::Open(folder, {.create = false}), data::Status::kOk);
+    EXPECT_NE(data::LastError().Message().find("cannot read " + settings.string() + ": not a file"),
+              std::string::npos)
+        << data::LastError().Message();
+  }
+}
+
 // A company another user of the machine may not read says which folder and what permission it lacks.
 TEST_F(SessionTest, ACompanyTheUserMayNotReadNamesTheFolderAndThePermission) {
   if (!testlib::OtherSystemUserAvailable()) GTEST_SKIP() << "needs another user of the machine (run as root)";

@@ -265,8 +265,8 @@ std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& fo
     why = path.string() + " names no Connection in [Server].";
   } else if (why.empty() && s.schema.empty()) {
     why = path.string() + " names no Schema in [Server].";
-  } else if (why.empty()) {
-    CheckServerSettings(s, &why);
+  } else if (why.empty() && !CheckServerSettings(s, &why)) {
+    why = path.string() + ": " + why;
   }
   if (!why.empty() && error != nullptr) *error = why;
   return s;
@@ -384,8 +384,10 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   }
   bool existed = false;
   if (server) {
+    // Settings that cannot be used are told as they are: the message names the file and what is
+    // wrong with it (a pipe or a device in its place included), never a database that cannot open.
     if (!settingsError.empty())
-      return db::CodeFailure(db::kCantOpen, settingsError, {folder.string(), "Opening"});
+      return db::CodeFailure(db::kCantOpenPlanted, settingsError, {folder.string(), "Opening"});
     location = db::ServerLocation(*server);
   } else {
     location.database = folder / kDatabaseName;

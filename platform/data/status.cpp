@@ -72,7 +72,7 @@ std::string ErrorState::Cause() const {
   if (driverCode == db::kWriteRefused) return driverMessage;
   // No company where one was looked for: the data layer's message says where and why.
   if (driverCode == db::kNotFound) return driverMessage;
-  // A file planted beside the company: the message names it.
+  // A file planted beside the company, or server settings that cannot be used: the message names it.
   if (driverCode == db::kCantOpenPlanted) return driverMessage;
   switch (driverCode & 0xFF) {
     case db::kFull:

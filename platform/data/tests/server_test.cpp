@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/core/ini.h"
@@ -72,6 +74,41 @@ TEST(ServerSettings, SchemaNamesTheServerWouldCutAreRefused) {
   ReadServerSettings(folder, &error);
   EXPECT_NE(error.find("longer than 63 bytes"), std::string::npos) << error;
   EXPECT_EQ(Company::Open(folder, {.create = false}), Status::kDriverError);
+  fs::remove_all(folder);
+}
+
+// Every server.ini the open refuses is named in its message, with what is wrong with it: a pipe and
+// a link to the zero device in its place (refused at once, nothing waits for a writer), and a file
+// whose settings cannot be used.
+TEST(ServerSettings, ARefusedSettingsFileIsNamedInTheOpensMessage) {
+  const fs::path folder = fs::temp_directory_path() / ("plr_settings_r_" + std::to_string(::getpid()));
+  const fs::path file = folder / Company::kServerSettingsName;
+  const struct {
+    const char* name;
+    std::function<bool()> plant;
+    std::string says;
+  } cases[] = {
+      {"pipe", [&] { return ::mkfifo(file.c_str(), 0600) == 0; },
+       "cannot read " + file.string() + ": not a file"},
+      {"link to the zero device", [&] { return ::symlink("/dev/zero", file.c_str()) == 0; },
+       "cannot read " + file.string() + ": not a file"},
+      {"schema too long",
+       [&] {
+         std::ofstream(file) << "[Server]\nConnection=postgresql://clerk@db.office/plr\nSchema="
+                             << std::string(64, 's') << "\n";
+         return true;
+       },
+       file.string() + ": The schema name \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "company.id") << "HARB\n";
+    ASSERT_TRUE(c.plant());
+    EXPECT_EQ(Company::Open(folder, {.create = false}), Status::kDriverError);
+    EXPECT_NE(LastError().Message().find(c.says), std::string::npos) << LastError().Message();
+  }
   fs::remove_all(folder);
 }
 
