@@ -17,7 +17,10 @@ std::string OwnedName(std::string_view prefix);
 // Removes from `folder` the folders and files that processes now gone left there: those named by
 // OwnedName(prefix) for another process, owned by this user, whose process id runs no process and
 // that no process holds an InUseLock on (a process of another machine sharing the folder, or of
-// another process id namespace). Nothing else is touched; what cannot be removed stays.
+// another process id namespace), and what such processes left half made or half removed (see
+// MakeOwnedFolder). Each is looked at through a descriptor and removed only while its name still
+// leads to what was looked at: it is first moved aside under a name of this process's own, and put
+// back when what was moved is something else. Nothing else is touched; what cannot be removed stays.
 void RemoveLeftBehind(const std::filesystem::path& folder, std::string_view prefix);
 
 // A shared lock (flock) on a temporary folder or work file, held while this process uses it and
@@ -30,6 +33,8 @@ class InUseLock {
   // a file just made is locked without being opened again. A lock not taken closes `fd`.
   static InUseLock Adopt(int fd);
   ~InUseLock();
+  // The lock is held.
+  bool Held() const { return fd_ >= 0; }
   InUseLock(InUseLock&& other) noexcept;
   InUseLock& operator=(InUseLock&& other) noexcept;
   InUseLock(const InUseLock&) = delete;
@@ -38,6 +43,20 @@ class InUseLock {
  private:
   int fd_ = -1;
 };
+
+// Makes a folder (mode 0700) or work file (mode 0600) named by OwnedName(prefix) in `folder`,
+// already held by `lock` when its name appears: it is made under a name of its own that no run
+// removes while this process runs, locked through the descriptor it was made or opened with, and
+// then renamed. Answers its path; throws std::filesystem::filesystem_error when it cannot be made.
+// MakeOwnedFile also answers in `fd` a descriptor of the file for writing (the caller closes it).
+std::filesystem::path MakeOwnedFolder(const std::filesystem::path& folder, std::string_view prefix,
+                                      InUseLock& lock);
+std::filesystem::path MakeOwnedFile(const std::filesystem::path& folder, std::string_view prefix,
+                                    InUseLock& lock, int& fd);
+
+// For tests: called by RemoveLeftBehind with the path of a leftover it has looked at and will
+// remove, before it does (nullptr: nothing).
+void SetLeftBehindHook(void (*hook)(const std::filesystem::path& leftover));
 
 class TemporaryFile {
  public:

@@ -400,14 +400,14 @@ RunFolder::RunFolder(const std::filesystem::path& base, std::string_view prefix)
   // The folders of runs that were killed go first; this run's name carries its process id, so that
   // a later run can tell it from a running one's.
   env::RemoveLeftBehind(dir, prefix);
-  std::string pattern = (dir / env::OwnedName(prefix)).string();
-  // mkdtemp creates the folder with mode 0700 under a name no other process can have taken.
-  if (!mkdtemp(pattern.data())) {
-    throw RunFolderError("cannot create a temporary folder in " + dir.string() + ": " + std::strerror(errno));
+  // Made with mode 0700 under a name no other process can have taken, and held (inUse_) before that
+  // name appears: no other run ever sees it unheld.
+  try {
+    path_ = env::MakeOwnedFolder(dir, prefix, inUse_);
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw RunFolderError("cannot create a temporary folder in " + dir.string() + ": " + e.code().message());
   }
-  path_ = pattern;
   owned_ = true;
-  inUse_ = env::InUseLock(path_);
 }
 
 RunFolder::~RunFolder() {
