@@ -20,6 +20,10 @@ using movement::Clip;
 // The places of the ticket and grand totals (and of the printed lines).
 constexpr int kTotalPlaces = 2;
 
+constexpr const char* kChangedMeanwhile =
+    "Another user changed the company while the Cancel question waited for an answer, so the listing "
+    "would not show one state of it. Run the report again.";
+
 // Where a line's stock goes, by its type; every type gets its own text.
 std::string Destination(const pd::INTKDETRecord& d) {
   const std::string type = Clip(d.Type.str());
@@ -38,13 +42,6 @@ std::string Destination(const pd::INTKDETRecord& d) {
 TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::function<void()>& tick,
                                 const std::function<void(const TicketListEntry&)>& each) {
   TicketListing out;
-  auto emit = [&](TicketListEntry&& e) {
-    if (each) {
-      each(e);
-    } else {
-      out.entries.push_back(std::move(e));
-    }
-  };
   const bool ids = set.SelectedJobs == 1;
   const std::uint64_t idFrom = movement::Digits(set.JobFrom.str());
   const std::uint64_t idTo = movement::Digits(set.JobTo.str());  // blank: open
@@ -62,6 +59,21 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   // lines are a few rows, which read one by one would each take the database again.
   data::ReadTransaction read({tickets, lines, assemblies});
   if (!read.Started()) throw std::runtime_error(data::LastError().Message());
+  // The read is paused while the progress window asks its Cancel question (data::ReadPause). When
+  // another user changed the company meanwhile, what follows would not be the state the pages so
+  // far were read from: the listing stops rather than print totals of two states.
+  auto sameState = [&read] {
+    if (read.Moved()) throw std::runtime_error(kChangedMeanwhile);
+  };
+  // Printing an entry may look at the user too (before each band).
+  auto emit = [&](TicketListEntry&& e) {
+    if (each) {
+      each(e);
+      sameState();
+    } else {
+      out.entries.push_back(std::move(e));
+    }
+  };
 
   data::View v(tickets);
   v.Fields({"INT:TicketID", "INT:TicketNumber", "INT:Description", "INT:Date", "INT:Type", "INT:Posted",
@@ -115,7 +127,10 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
     counted = false;
   };
   while (v.TryNext() == Status::kOk) {
-    if (tick) tick();
+    if (tick) {
+      tick();
+      sameState();
+    }
     closeTicket();
     int lineCount = 0;
     auto add = [&](TicketListEntry e) {

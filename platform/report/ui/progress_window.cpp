@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/data/transaction.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
@@ -106,6 +107,11 @@ class ProgressWindow : public ui::WindowManager {
  private:
   void AskCancel() {
     if (ended_) return;
+    // The user may leave the questions open as long as he likes: a read transaction of the work
+    // (one state of the company for the whole report) is not held meanwhile, so that other users'
+    // saves are still folded into the company's file. It begins again when they are answered; the
+    // work learns from it whether the company changed meanwhile.
+    data::ReadPause pause;
     if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kExclamation, texts_.buttonYesNo,
                     2) != 1) {
       return;
