@@ -1,11 +1,14 @@
 // The pick ticket history listing: posted tickets with their lines, assemblies with their
 // components, ticket totals and grand totals.
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
 #include "plrin/reports/movement_common.h"
 #include "plrin/reports/movement_reports.h"
+#include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/globals.h"
 
@@ -54,10 +57,12 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   data::FileManager lines(pd::INTKDETSchema(), d);
   pd::INASHDRecord a;
   data::FileManager assemblies(pd::INASHDSchema(), a);
+  pd::INMASTERRecord m;
+  data::FileManager items(pd::INMASTERSchema(), m);
 
   // The whole listing reads one state of the company, and takes it for reading once: each ticket's
   // lines are a few rows, which read one by one would each take the database again.
-  data::ReadTransaction read({tickets, lines, assemblies});
+  data::ReadTransaction read({tickets, lines, assemblies, items});
   if (!read.Started()) throw std::runtime_error(data::LastError().Message());
   // The read is paused while the progress window asks its Cancel question (data::ReadPause). When
   // another user changed the company meanwhile, what follows would not be the state the pages so
@@ -96,10 +101,10 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   // each view is made once and given the next ticket's or assembly's id (Rerange), so its statements
   // are made once for the listing.
   const std::vector<std::string> lineFields = {
-      "INTD:TicketID",     "INTD:AssemblyID", "INTD:Type",        "INTD:ItemID",
-      "INTD:LocationFrom", "INTD:BinFrom",    "INTD:LocationTo",  "INTD:BinTo",
-      "INTD:JobID",        "INTD:CostCode",   "INTD:EquipmentID", "INTD:CostCategory",
-      "INTD:Account",      "INTD:Quantity",   "INTD:ExtQuantity", "INTD:NetSalesPrice"};
+      "INTD:TicketID",      "INTD:AssemblyID",   "INTD:Type",    "INTD:ItemID",   "INTD:LocationFrom",
+      "INTD:BinFrom",       "INTD:LocationTo",   "INTD:BinTo",   "INTD:JobID",    "INTD:CostCode",
+      "INTD:EquipmentID",   "INTD:CostCategory", "INTD:Account", "INTD:Quantity", "INTD:ExtQuantity",
+      "INTD:NetSalesPrice", "INTD:Source"};
   data::View lv(lines);
   lv.Fields(lineFields).Order("KeyTicketID").RangeEquals("INTD:TicketID", std::int64_t{0});
   data::View cv(lines);
@@ -109,6 +114,24 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
       .Order("KeyTicketID")
       .RangeEquals("INAH:TicketID", std::int64_t{0});
   if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  // A pick ticket line of a bundle moved the bundle's components, never the bundle: posting wrote
+  // each component's movement as a history line of the ticket (source "INV") and booked their sum on
+  // the bundle's line. The bundle's line prints as every line does, but only the components' lines
+  // add to the totals, so each movement counts once (as in the inventory history listing, which
+  // leaves the bundle's line out). Whether an item is a bundle is read once per item.
+  std::unordered_map<std::string, bool> bundles;
+  auto bundleLine = [&](const pd::INTKDETRecord& line) {
+    const std::string type = Clip(line.Type.str());
+    if (Clip(line.Source.str()) != "TIK" || type == "Add" || type == "Remove") return false;
+    const std::string id = Clip(line.ItemID.str());
+    auto [at, added] = bundles.try_emplace(id, false);
+    if (added) {
+      items.Clear();
+      m.ItemID = id;
+      at->second = items.TryFetch("KeyItemID") == Status::kOk && Clip(m.AssemblyType.str()) == "B";
+    }
+    return at->second;
+  };
   Decimal ticketQty, ticketTotal;
   bool counted = false;
   // A ticket with counted lines ends with its totals and a space; the next starts from zero.
@@ -167,7 +190,11 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
     if (Clip(t.Type.str()) != "A") {
       lv.Rerange(0, static_cast<std::int64_t>(ticketId));
       if (lv.Open() != Status::kOk) continue;
-      while (lv.TryNext() == Status::kOk) add(lineEntry(d));
+      while (lv.TryNext() == Status::kOk) {
+        TicketListEntry e = lineEntry(d);
+        e.counted = !bundleLine(d);
+        add(std::move(e));
+      }
       continue;
     }
     av.Rerange(0, static_cast<std::int64_t>(ticketId));

@@ -381,6 +381,47 @@ TEST_P(BundleLines, TheHistoryShowsTheComponentsNeverTheBundle) {
   EXPECT_EQ(quantity["BOX MAIN"], D("-3"));
 }
 
+// The pick ticket listing counts each movement once: the bundle's lines print as every line of a
+// ticket does, but their quantities and values are those of the components' lines, which are summed.
+TEST_P(BundleLines, TheTicketListingCountsEachMovementOnce) {
+  AddBatch(1, "ADM", 0, "ADM");
+  const std::uint32_t ticket = AddTicket(Set(), 1);
+  domain::TicketLine job = NewLine(ticket, "Job", "2");
+  domain::TicketLine moved = NewLine(ticket, "Location", "1");
+  domain::TicketLine wire = NewLine(ticket, "Job", "5", "WIRE");
+  ASSERT_TRUE(Save(job).ok());
+  ASSERT_TRUE(Save(moved).ok());
+  ASSERT_TRUE(Save(wire).ok());
+  const siblings::PostingResult r = Post(pd::kPostPickTickets);
+  ASSERT_TRUE(r.ok) << r.message;
+  ExpectInvariant();
+  pd::POLIMITSRecord set;
+  set.Report = reports::kTicketListKey;
+  const reports::TicketListing t = reports::ComputeTicketList(set);
+  std::vector<std::string> printed;
+  for (const reports::TicketListEntry& e : t.entries) {
+    if (e.kind == reports::TicketListEntry::kTotals) {
+      printed.push_back("totals " + e.quantity.ToString(2) + " " + e.price.ToString(2));
+    } else if (e.kind == reports::TicketListEntry::kLine) {
+      printed.push_back(e.item + " " + e.quantity.ToString(2) + " " + e.price.ToString(2));
+    }
+  }
+  if (param() == 0) {
+    // Three kits (two for the job, one moved) are 6 WIRE, 3 BOX and 36 SCREW worth 9 + 12 + 3.60;
+    // five more wires for the job are worth 7.50.
+    EXPECT_EQ(printed,
+              (std::vector<std::string>{"KIT 2.00 16.40", "KIT 1.00 8.20", "WIRE 5.00 7.50", "BOX 2.00 8.00",
+                                        "SCREW 24.00 2.40", "WIRE 4.00 6.00", "BOX 1.00 4.00",
+                                        "SCREW 12.00 1.20", "WIRE 2.00 3.00", "totals 50.00 32.10"}));
+    EXPECT_EQ(t.totalQuantity, D("50"));
+    EXPECT_EQ(t.grandTotal, D("32.1"));
+  } else {
+    // The listing reads the first set only.
+    EXPECT_EQ(printed, std::vector<std::string>{});
+  }
+  ExpectInvariant();
+}
+
 // Bundles that cannot be broken down whole refuse the line, naming the bundle; nothing is stored or
 // committed. A chain of exactly five levels is broken down to its fifth.
 TEST_P(BundleLines, ABundleThatCannotBeBrokenDownIsRefusedAtTheLine) {
