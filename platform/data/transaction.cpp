@@ -208,7 +208,11 @@ std::uint64_t ReadTransaction::Current() {
 }
 
 ReadPause::ReadPause() {
-  if (threadRead == nullptr) return;
+  // A server keeps what each open read sees beside the other users' saves, which it never holds
+  // back; its reads are kept across the question, and go on at the very state they read. (Its
+  // snapshots name every transaction of the server, not the company's alone: a read paused there
+  // would seem moved by any other database's work.)
+  if (threadRead == nullptr || Company::OnServer()) return;
   db::Connection* c = db::ExistingThreadConnection();
   if (c == nullptr || !c->reading() || c->transactionDepth() != 0 || !c->InTransaction()) return;
   const ErrorState kept = LastError();

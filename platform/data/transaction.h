@@ -75,7 +75,8 @@ class Transaction {
 //                              // it ends when it goes out of scope
 //
 // A question the user may leave open as long as he likes is asked under a ReadPause, never inside
-// the read: an open read keeps every other user's saves from being folded into the company's file.
+// the read: on the embedded engine an open read keeps every other user's saves from being folded
+// into the company's file.
 class ReadTransaction {
  public:
   explicit ReadTransaction(std::initializer_list<std::reference_wrapper<FileManager>> files);
@@ -106,7 +107,8 @@ class ReadTransaction {
 // a question asked in the middle of a long read (a report's Cancel question). When nobody changed
 // the company meanwhile the read goes on at the very state it read before; otherwise at the later
 // one, and the read says so (ReadTransaction::Moved). Nothing when no read transaction of the thread
-// is open (none, or only one nested in a writing transaction).
+// is open (none, or only one nested in a writing transaction), and nothing on a database server,
+// whose open reads hold back no other user's save: there the read is kept, at its one state.
 class ReadPause {
  public:
   ReadPause();

@@ -171,10 +171,10 @@ TEST_P(TransactionTest, AViewsEndIsKnownOnlyWhileTheReadThatFoundItLasts) {
   EXPECT_EQ(rest, (std::vector<std::string>{"b", "c"}));
 }
 
-// A read paused for a question holds nothing meanwhile: the thread's connection has no transaction
-// open and, on the embedded engine, another user's save and a checkpoint that restarts the log go
-// through. After the pause the read goes on at the same state when nobody wrote meanwhile, and says
-// it moved when another user did.
+// A read paused for a question on the embedded engine holds nothing meanwhile: the thread's
+// connection has no transaction open, and another user's save and a checkpoint that restarts the
+// log go through. After the pause the read goes on at the same state when nobody wrote meanwhile,
+// and says it moved when another user did. On the server the read is kept, at its state.
 TEST_P(TransactionTest, AReadPausedForAQuestionHoldsNothingAndSaysWhetherTheCompanyMoved) {
   AddItem(items_, "a");
   const auto count = [&] {
@@ -212,6 +212,18 @@ TEST_P(TransactionTest, AReadPausedForAQuestionHoldsNothingAndSaysWhetherTheComp
   EXPECT_EQ(count(), 1);
   const std::uint64_t first = ReadTransaction::Current();
   EXPECT_NE(first, 0u);
+  if (OnServer()) {
+    // The server holds back nobody's save for an open read: it is kept, at its one state.
+    {
+      ReadPause pause;
+      EXPECT_TRUE(db::ExistingThreadConnection()->InTransaction());
+      otherUserAdds("b");
+    }
+    EXPECT_EQ(ReadTransaction::Current(), first);
+    EXPECT_FALSE(read.Moved());
+    EXPECT_EQ(count(), 1);
+    return;
+  }
   {
     ReadPause pause;
     EXPECT_FALSE(db::ExistingThreadConnection()->InTransaction());
@@ -220,14 +232,12 @@ TEST_P(TransactionTest, AReadPausedForAQuestionHoldsNothingAndSaysWhetherTheComp
   EXPECT_TRUE(db::ExistingThreadConnection()->InTransaction());
   EXPECT_NE(ReadTransaction::Current(), 0u);
   EXPECT_NE(ReadTransaction::Current(), first);
-  // The server's snapshots move with any transaction of the cluster; the embedded engine's data
-  // version only with a change of the company.
-  if (!OnServer()) EXPECT_FALSE(read.Moved());
+  EXPECT_FALSE(read.Moved());
   EXPECT_EQ(count(), 1);
   {
     ReadPause pause;
     otherUserAdds("b");
-    if (!OnServer()) EXPECT_EQ(checkpointElsewhere(), 0);
+    EXPECT_EQ(checkpointElsewhere(), 0);
   }
   EXPECT_TRUE(read.Moved());
   EXPECT_EQ(count(), 2);
