@@ -1135,6 +1135,52 @@ TEST_F(MovementTest, TicketListTotalsFootToThePrintedLines) {
   EXPECT_NE(std::find(p.rows.begin(), p.rows.end(), "\t\t\t\t\t\tGrand Totals:\t0.00\t0.00"), p.rows.end());
 }
 
+// A posted bundle line: posting wrote its components' movements as history lines of the ticket
+// and booked their sum on the bundle's line. The bundle's line prints, but only its components add
+// to the ticket and grand totals; an adjustment adding the bundle itself counts.
+TEST_F(MovementTest, TicketListCountsABundlesComponentsNotItsLine) {
+  AddItem("KIT", "Device kit", 0.0);
+  AddItem("CHIP", "Chip", 2.0);
+  AddItem("CASE", "Case", 9.0);
+  {
+    pd::INMASTERRecord item;
+    data::FileManager items(pd::INMASTERSchema(), item);
+    item.ItemID = "KIT";
+    ASSERT_EQ(items.TryFetch("KeyItemID"), data::Status::kOk);
+    item.AssemblyType = "B";
+    ASSERT_EQ(items.TryUpdate(), data::Status::kOk);
+  }
+  const auto priced = [](const char* price) {
+    return [price](pd::INTKDETRecord& d) { d.NetSalesPrice = Decimal::FromString(price); };
+  };
+  Ticket(1, "1327", "Kits out", MakeDate(3, 2, 2025), 3);
+  Line(1, "TIK", "Job", "KIT", "100", priced("2943.77"));
+  Line(1, "INV", "Job", "CHIP", "742", priced("2000"));
+  Line(1, "INV", "Job", "CASE", "100", priced("943.77"));
+  Ticket(2, "1328", "Kit counted in", MakeDate(3, 3, 2025), 3);
+  Line(2, "INV", "Add", "KIT", "2", priced("4"));
+  const std::uint32_t set = AddSet("Tickets", [](pd::POLIMITSRecord& l) { l.Report = kTicketListKey; });
+  TicketListReport hooks;
+  const Printed p = RunToMemory(hooks, set);
+  EXPECT_EQ(p.response, 1);
+  std::vector<std::string> totals;
+  for (const std::string& row : p.rows) {
+    if (row.find("Totals:") != std::string::npos) totals.push_back(row);
+  }
+  EXPECT_EQ(totals, (std::vector<std::string>{"\t\t\t\t\t\tTicket Totals:\t842.00\t2,943.77",
+                                              "\t\t\t\t\t\tTicket Totals:\t2.00\t4.00",
+                                              "\t\t\t\t\t\tGrand Totals:\t844.00\t2,947.77"}));
+  // The bundle's line is on the page with its own figures, first of its ticket.
+  const auto kit = std::find_if(p.rows.begin(), p.rows.end(),
+                                [](const std::string& row) { return row.rfind("1327\tKits out\t", 0) == 0; });
+  ASSERT_NE(kit, p.rows.end());
+  EXPECT_NE(kit->find("\tKIT\t"), std::string::npos) << *kit;
+  EXPECT_EQ(kit->substr(kit->size() - 16), "\t100.00\t2,943.77") << *kit;
+  EXPECT_NE(p.dump.find("842.00"), std::string::npos);
+  EXPECT_EQ(p.dump.find("942.00"), std::string::npos);
+  EXPECT_EQ(p.dump.find("5,887.54"), std::string::npos);
+}
+
 // --- runs through the frame: preview page, PDF, export rows ---
 
 class CaptureOutput : public SystemReportOutput {
