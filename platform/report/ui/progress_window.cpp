@@ -107,11 +107,6 @@ class ProgressWindow : public ui::WindowManager {
  private:
   void AskCancel() {
     if (ended_) return;
-    // The user may leave the questions open as long as he likes: a read transaction of the work
-    // (one state of the company for the whole report) is not held meanwhile, so that other users'
-    // saves are still folded into the company's file. It begins again when they are answered; the
-    // work learns from it whether the company changed meanwhile.
-    data::ReadPause pause;
     if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kExclamation, texts_.buttonYesNo,
                     2) != 1) {
       return;
@@ -170,6 +165,11 @@ class ProgressWindow : public ui::WindowManager {
       const bool cancel = (e.kind == ui::EventKind::kAccepted && e.control == Id("?Cancel")) ||
                           e.kind == ui::EventKind::kCloseWindow;
       if (cancel) {
+        // The user may leave the questions open as long as he likes: a read transaction of the work
+        // (one state of the company for the whole report) is not held meanwhile, so that other
+        // users' saves are still folded into the company's file. It begins again once they are
+        // answered; the work learns from it whether the company changed meanwhile.
+        data::ReadPause pause;
         AskCancel();
       } else if (e.kind != ui::EventKind::kTimer) {
         kept.push_back(e);
