@@ -432,6 +432,7 @@ TEST_F(ReportCancel, APdfCancelledWhileItIsWrittenSaysNothing) {
   EXPECT_TRUE(sender.sent().empty());
   EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
   pd::MM = {};
+}
 
 // The scripted driver as the prompter, with something done while a question is shown.
 class AskingPrompter : public ui::Prompter {
