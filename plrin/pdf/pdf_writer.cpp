@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Errno() {
-  return std::strerror(errno);
-}
-
 // A document's work file: "pdfdoc-<pid>-XXXXXX" (env::OwnedName).
 constexpr std::string_view kWorkFilePrefix = "pdfdoc-";
 
@@ -90,15 +86,15 @@ int PdfWriter::NewDocument(const std::string& name) {
   // The work files of runs that were killed while they wrote go first; this one's name carries the
   // process id, so that a later run can tell it from a running one's.
   env::RemoveLeftBehind(folder, kWorkFilePrefix);
-  std::string pattern = (folder / env::OwnedName(kWorkFilePrefix)).string();
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);  // 0600, unique
-  if (fd < 0) return Fail("cannot make a work file in " + folder.string() + ": " + Errno());
+  // The work file is locked through the descriptor that made it before its name appears, so that no
+  // other run's clean-up can take it for a killed run's leftover.
   auto doc = std::make_unique<Doc>();
-  doc->workFile = pattern;
-  // One descriptor for both: the lock's, and a second one of the same open file the PDF writes
-  // through and closes when it is done, while the lock holds on until the document is released.
-  const int writeFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  doc->inUse = env::InUseLock::Adopt(fd);
+  int writeFd = -1;
+  try {
+    doc->workFile = env::MakeOwnedFile(folder, kWorkFilePrefix, doc->inUse, writeFd);
+  } catch (const fs::filesystem_error& e) {
+    return Fail("cannot make a work file in " + folder.string() + ": " + e.code().message());
+  }
   try {
     doc->file = std::make_unique<report::PdfFile>(writeFd, doc->workFile);
   } catch (const std::exception& e) {
