@@ -155,8 +155,15 @@ bool KeyFilter::eventFilter(QObject*, QEvent* e) {
     return false;
   }
   if (e->type() != QEvent::KeyPress) return false;
-  const KeyCode k = KeyOf(*static_cast<QKeyEvent*>(e));
-  if (k == 0) return false;
+  const auto& press = *static_cast<QKeyEvent*>(e);
+  // An Alt+key that reaches a control names no control (an access key would have taken it): it types
+  // nothing, where an edit control would type its character. A key the window alerted, a control's
+  // own key and a list's keys still go to the model below.
+  const bool altTyping = (press.modifiers() & Qt::AltModifier) &&
+                         !(press.modifiers() & Qt::ControlModifier) && !press.text().isEmpty() &&
+                         press.text().at(0).isPrint();
+  const KeyCode k = KeyOf(press);
+  if (k == 0) return altTyping;
   const Control& c = w_.Ctl(id_);
   bool ownKey = false;
   for (const auto& other : w_.controls()) {
@@ -176,7 +183,7 @@ bool KeyFilter::eventFilter(QObject*, QEvent* e) {
     afterKey_();
     return true;
   }
-  return false;
+  return altTyping;
 }
 
 }  // namespace plr::ui::qt

@@ -70,23 +70,46 @@ void QtRenderer::View::HookCompletion(int id, QLineEdit* e) {
     if (values.isEmpty()) return;
     if (!completer->property("plrKeysHooked").toBool()) {
       completer->setProperty("plrKeysHooked", true);
-      HookCompletionKeys(e, completer->popup());
+      HookCompletionKeys(id, e, completer->popup());
     }
     completer->complete();
   });
 }
 
-void QtRenderer::View::HookCompletionKeys(QLineEdit* e, QAbstractItemView* popup) {
+bool QtRenderer::View::WindowKey(int id, const QKeyEvent& e) const {
+  switch (e.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return true;
+    default:
+      break;
+  }
+  const KeyCode k = KeyOf(e);
+  if (k == 0 || !Live(id)) return false;
+  if (w.IsAlerted(id, k) || BaseKey(k) == key::kF1) return true;
+  for (const auto& c : w.controls()) {
+    if (c.key == k && !c.equate.empty()) return true;
+  }
+  return false;
+}
+
+void QtRenderer::View::HookCompletionKeys(int id, QLineEdit* e, QAbstractItemView* popup) {
   // Tab, Shift+Tab and Enter while the popup shows go to the entry's own keys (the model's): the
   // popup would give them to the line edit past its filters, and Qt would move the focus itself.
-  // A completion the user highlighted in the popup is taken first.
+  // So do the other keys the window handles (F2 on an entry with a lookup button, F10 for OK, F1,
+  // a key alerted for the window or the entry, a control's own key): the popup would give them to
+  // the line edit only, which has no use for them, and they would do nothing. The popup closes
+  // first, and a completion the user highlighted in it is taken. Other keys (the characters typed,
+  // the arrows and Esc of the popup itself) stay the completer's.
   // A press of the mouse beside the popup closes it and goes on to the control under the mouse in
   // the entry's window: the completer would take it only to close the popup, so a click into
   // another field or on a button did nothing and the keys after it went on into this entry. Qt's
   // own replay of such a press stays off, so the control gets it once.
   popup->setAttribute(Qt::WA_NoMouseReplay);
   popup->installEventFilter(new EventHook(
-      [e, popup](QEvent* event) {
+      [this, id, e, popup](QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
           const auto* press = static_cast<QMouseEvent*>(event);
           const QPoint global = press->globalPosition().toPoint();
@@ -116,14 +139,36 @@ void QtRenderer::View::HookCompletionKeys(QLineEdit* e, QAbstractItemView* popup
         }
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-          case Qt::Key_Tab:
-          case Qt::Key_Backtab:
-          case Qt::Key_Return:
-          case Qt::Key_Enter:
-            break;
-          default:
-            return false;
+        // Keys typed ahead wait here as in the controls: the completer would give them to the line
+        // edit at once, past them, where the keys before them still wait for the window (the
+        // characters after a Tab went into this entry, though the Tab had left it).
+        if (closing || w.closed) return false;
+        if (typeAhead != nullptr && typeAhead->MustWait(w, eventsShown, *key)) {
+          typeAhead->Hold(*key);
+          return true;
+        }
+        // A key the window system gives the popup once it has closed (typed while it showed), or
+        // once the window has moved on from its entry, goes where the focus is now, as in the
+        // controls: the completer would type it into this entry.
+        if (!popup->isVisible() || !Live(id) || id != w.focus()) {
+          popup->hide();
+          auto focused = widgets.find(w.focus());
+          QWidget* to = focused != widgets.end() && focused->second->isVisible() ? focused->second : nullptr;
+          if (to == nullptr) to = top->focusWidget() != nullptr ? top->focusWidget() : top.get();
+          if (QWidget* inner = EditOf(to).line; inner != nullptr && inner != to) to = inner;
+          if (!to->hasFocus() && to != top.get()) {
+            focusing = true;
+            to->setFocus(Qt::OtherFocusReason);
+            focusing = false;
+          }
+          const std::unique_ptr<QKeyEvent> copy(key->clone());
+          QCoreApplication::sendEvent(to, copy.get());
+          return true;
+        }
+        if (!WindowKey(id, *key)) {
+          // An Alt+key that names no control types nothing here either.
+          return (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+                 !key->text().isEmpty() && key->text().at(0).isPrint();
         }
         if (const QModelIndex chosen = popup->currentIndex(); chosen.isValid()) {
           e->setText(chosen.data().toString());

@@ -385,6 +385,11 @@ void QtRenderer::View::CloseLeftCompletions() {
 void QtRenderer::View::ReleaseKeys() {
   if (closing || typeAhead == nullptr || typeAhead->empty()) return;
   typeAhead->Release(w, eventsShown, [this]() -> QWidget* {
+    // An open popup (an entry's completion list) takes the keys, as it takes those typed while it
+    // shows: Tab and the window's keys close it on the way to the entry.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->isVisible()) {
+      return popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+    }
     QWidget* focused = QApplication::focusWidget();
     if (focused != nullptr && focused->window() == top.get()) return focused;
     auto it = widgets.find(w.focus());

@@ -81,8 +81,14 @@ struct QtRenderer::View {
 
   // Offers the window's completion values for what the user has typed in a popup under the entry.
   void HookCompletion(int id, QLineEdit* e);
-  // Tab, Shift+Tab and Enter in the completion popup go to the entry's own keys.
-  void HookCompletionKeys(QLineEdit* e, QAbstractItemView* popup);
+  // Tab, Shift+Tab, Enter and the other keys the window handles (WindowKey), pressed while the
+  // completion popup shows, close it and go to the entry's own keys. Keys typed ahead of the window
+  // wait in the popup as in the controls, and a key the popup gets once it has closed or its entry
+  // was left goes to the control with the focus.
+  void HookCompletionKeys(int id, QLineEdit* e, QAbstractItemView* popup);
+  // Whether a key pressed in a control is one the window handles rather than the control's editing:
+  // Tab, Shift+Tab, Enter, F1, a key alerted for the window or the control, a control's own key.
+  bool WindowKey(int id, const QKeyEvent& e) const;
 
   QRect ToPixels(const Rect& r, int defaultW, int defaultH) const;
 

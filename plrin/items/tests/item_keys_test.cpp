@@ -5,14 +5,19 @@
 // of in-place editing: Tab from the vendor price form's vendor goes to the catalog number, a vendor
 // not on file shows no vendor once its lookup is closed, a duplicated item keeps the id as typed,
 // and what is typed into the editors of a location's areas and of the item grid takes the case of
-// their columns.
+// their columns. F2 and F10 pressed while a completion list shows reach the item and location forms.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,6 +26,8 @@
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/frame/environment.h"
+#include "plrin/frame/library.h"
 #include "plrin/items/duplicate_item.h"
 #include "plrin/items/grid_edit.h"
 #include "plrin/items/item_wizard.h"
@@ -328,6 +335,92 @@ TEST_F(ItemKeys, AGridRowTypedInPlaceTakesItsColumnsCase) {
   ASSERT_TRUE(item);
   EXPECT_EQ(core::Clip(item->Description.str()), "Grid Probe");
   EXPECT_EQ(core::Clip(item->Category.str()), "Wire And Cable");
+}
+
+// F2 and F10 pressed while an entry's completion list shows (the library's auto entry offers what was
+// typed there before), as the window system gives them: to the window, which hands them to the open
+// list. On the item form F2 in the income account opens the ledger account lookup and F10 presses
+// OK; on the location form F10 presses OK. The list closes, and what the entry shows is stored.
+TEST_F(ItemKeys, F2AndF10WhileACompletionListShowsReachTheForm) {
+  RegisterLocationWindows();
+  LibraryEnvironment library;
+  ui::ScopedServices use({&library, nullptr, nullptr});
+  kits::AutoEntry& kit = LibraryAutoEntry();
+  const std::filesystem::path previousFile = kit.DataFile();
+  const bool previousStatus = kit.Status();
+  ASSERT_TRUE(kit.InitGlobals(AutoEntryDataFile(dir_))) << kit.ErrorText();
+  kit.SetStatus(true);
+  ASSERT_TRUE(kit.Remember("UpdateINMaster", "?INM:IncomeAccount", "4000"));
+  ASSERT_TRUE(kit.Remember("UpdateINLoc", "?INL:Description", "Second truck"));
+  struct Case {
+    const char* name;
+    const char* window;
+    const char* entry;
+    const char* typed;
+    Qt::Key key;
+  };
+  const Case cases[] = {
+      {"income account, F2", "UpdateINMaster", "?INM:IncomeAccount", "40", Qt::Key_F2},
+      {"income account, F10", "UpdateINMaster", "?INM:IncomeAccount", "4000", Qt::Key_F10},
+      {"location description, F10", "UpdateINLoc", "?INL:Description", "Second truck", Qt::Key_F10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool f10 = c.key == Qt::Key_F10;
+    const bool location = std::string(c.window) == "UpdateINLoc";
+    driver_.In(c.window);
+    if (location) driver_.Type("?INL:LocationID", "TRUCK2");
+    driver_.Do(Activate(), "activate")
+        .Do(Click(c.entry), "click into the entry")
+        .Do(
+            [&](Window& w) {
+              QWidget* focused = QApplication::focusWidget();
+              ASSERT_NE(focused, nullptr);
+              QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+              QTest::keyClicks(focused, c.typed);
+              auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(c.entry)));
+              ASSERT_NE(line, nullptr);
+              ASSERT_NE(line->completer(), nullptr);
+              ASSERT_TRUE(line->completer()->popup()->isVisible()) << "no completion list";
+            },
+            "typed: the completion list shows")
+        .Do([&](Window& w) { QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), c.key); }, "the key");
+    if (f10) {
+      driver_.ExpectClose(1);
+    } else {
+      driver_.In("BrowseGLMaster").Press("?Close").ExpectClose(2);
+      driver_.In(c.window)
+          .Do(
+              [&](Window& w) {
+                auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(c.entry)));
+                ASSERT_NE(line, nullptr);
+                EXPECT_FALSE(line->completer()->popup()->isVisible());
+              },
+              "the list closed")
+          .Press("?CANCEL")
+          .ExpectClose(2);
+    }
+    if (location) {
+      plrdata::GLOBALREQUEST = ui::request::kInsert;
+      env_.SetRequest(ui::request::kInsert);
+      UpdateINLoc();
+    } else {
+      plrdata::GLOBALREQUEST = ui::request::kChange;
+      Open("WIRE");
+    }
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+  EXPECT_EQ(core::Clip(Item("WIRE")->IncomeAccount.str()), "4000");
+  plrdata::INLOCRecord stored;
+  data::FileManager locations(plrdata::INLOCSchema(), stored);
+  stored.LocationID = "TRUCK2";
+  ASSERT_EQ(locations.TryFetch("KeyLocationID"), data::Status::kOk);
+  EXPECT_EQ(core::Clip(stored.Description.str()), "Second truck");
+  kit.SetStatus(previousStatus);
+  if (previousFile.empty()) {
+    kit.CloseWindow();
+  } else {
+    kit.InitGlobals(previousFile);
+  }
 }
 
 // On both backends: an item saved after only its reorder point was changed keeps its weight to the

@@ -4,14 +4,19 @@
 // speed goes on to the next entry, the next line after F10 in a serial box starts in its item, a new
 // ticket's offered number is typed over, Print then OK opens the next new ticket, three assemblies
 // against one serialized component are refused and the count typed down takes it along, and a date
-// key after a date the picture refused replaces it. Both ticket file sets.
+// key after a date the picture refused replaces it; F2 and F10 pressed while a completion list shows
+// reach the line forms. Both ticket file sets.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -19,6 +24,7 @@
 #include "platform/core/picture.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "plrin/domain/batches/ticket_files.h"
+#include "plrin/frame/library.h"
 #include "plrin/tests/ticket_fixture.h"
 #include "plrin/ticket_frame/ticket_common.h"
 #include "suite/plrdata/globals.h"
@@ -456,6 +462,109 @@ TEST_P(TicketKeys, ADateKeyReplacesARefusedDate) {
   ASSERT_FALSE(driver_.messages().empty());
   EXPECT_EQ(driver_.messages().front().request.title, "Invalid Entry");
   EXPECT_EQ(driver_.messages().size(), First() ? 1u : 2u);  // the second set asks before cancelling
+}
+
+// F2 and F10 pressed while an entry's completion list shows (the library's auto entry offers what was
+// typed there before), as the window system gives them: to the window, which hands them to the open
+// list. F2 in the item id opens the item lookup, F10 in the area presses OK and the line is stored
+// with the area; the list closes. The line form and the component line form.
+TEST_P(TicketKeys, F2AndF10WhileACompletionListShowsReachTheForm) {
+  kits::AutoEntry& kit = LibraryAutoEntry();
+  const std::filesystem::path previousFile = kit.DataFile();
+  const bool previousStatus = kit.Status();
+  ASSERT_TRUE(kit.InitGlobals(AutoEntryDataFile(folder()))) << kit.ErrorText();
+  kit.SetStatus(true);
+  for (const char* section : {"UpdateINTkDet", "UpdateINTkDetB", "UpdateINTkDetA", "UpdateINTkDetBA"}) {
+    for (const auto& [control, value] : {std::pair{"?INTD:ItemID", "BOX-NM-1G"},
+                                         std::pair{"?INTD:BinTo", "B1"}, std::pair{"?INTD:BinFrom", "A1"}}) {
+      ASSERT_TRUE(kit.Remember(section, control, value));
+    }
+  }
+  AddItem("KIT");
+  struct Case {
+    const char* name;
+    bool component;
+    const char* entry;
+    const char* typed;
+    Qt::Key key;
+  };
+  const Case cases[] = {{"line form, F2", false, "?INTD:ItemID", "box", Qt::Key_F2},
+                        {"line form, F10", false, "?INTD:BinTo", "b1", Qt::Key_F10},
+                        {"component line form, F2", true, "?INTD:ItemID", "box", Qt::Key_F2},
+                        {"component line form, F10", true, "?INTD:BinFrom", "a1", Qt::Key_F10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t ticket = AddTicket(Set(), 7, false, c.component ? "A" : "T");
+    std::uint32_t assembly = 0;
+    {
+      domain::TicketFiles files(Set());
+      ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+      tickets::HeaderBuffer(Set()) = files.header();
+      if (c.component) {
+        assembly = StoreAssembly(Set(), ticket, "KIT", "2");
+        ASSERT_EQ(files.FetchAssembly(assembly), data::Status::kOk);
+        tickets::AssemblyBuffer(Set()) = files.assembly();
+      }
+    }
+    const char* window = c.component ? "UpdateINTkDetA" : "UpdateINTkDet";
+    const bool f10 = c.key == Qt::Key_F10;
+    driver_.In(window);
+    if (f10) {
+      driver_.Type("?INTD:ItemID", "BOLT");
+      if (c.component) {
+        driver_.Type("?INTD:LocationFrom", "MAIN");
+      } else {
+        driver_.Type("?INTD:Quantity", "5").Type("?INTD:LocationTo", "EAST");
+      }
+    }
+    driver_.Do(Activate(), "activate")
+        .Do(ClickInto(c.entry), "click into the entry")
+        .Do(
+            [&](Window& w) {
+              QWidget* focused = QApplication::focusWidget();
+              ASSERT_NE(focused, nullptr);
+              QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+              QTest::keyClicks(focused, c.typed);
+              auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(c.entry)));
+              ASSERT_NE(line, nullptr);
+              ASSERT_NE(line->completer(), nullptr);
+              ASSERT_TRUE(line->completer()->popup()->isVisible()) << "no completion list";
+            },
+            "typed: the completion list shows")
+        .Do([&](Window& w) { QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), c.key); }, "the key");
+    if (f10) {
+      driver_.ExpectClose(1);
+    } else {
+      driver_.In("BrowseINMaster").Press("?Close").ExpectClose(2);
+      driver_.In(window)
+          .Do(
+              [&](Window& w) {
+                auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(c.entry)));
+                ASSERT_NE(line, nullptr);
+                EXPECT_FALSE(line->completer()->popup()->isVisible());
+              },
+              "the list closed")
+          .Press("?CANCEL")
+          .ExpectClose(2);
+    }
+    Call(c.component ? ComponentProcedure() : LineProcedure(), ui::request::kInsert);
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    if (f10) {
+      domain::TicketFiles files(Set());
+      const std::vector<domain::TicketLine> lines =
+          c.component ? files.LinesOfAssembly(assembly) : Lines(Set(), ticket);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(core::Clip(c.component ? lines[0].BinFrom.str() : lines[0].BinTo.str()),
+                c.component ? "A1" : "B1");
+    }
+  }
+  kit.SetStatus(previousStatus);
+  if (previousFile.empty()) {
+    kit.CloseWindow();
+  } else {
+    kit.InitGlobals(previousFile);
+  }
+  ExpectInvariant();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // the focus moves; Esc leaves it unaccepted. Locators take every printable character, and Ctrl+A
 // selects what they were typed. Keys typed at speed each find the window as the keys before them
 // left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No".
-// A click beside an entry's completion popup reaches the control under the mouse.
+// A click beside an entry's completion popup reaches the control under the mouse, and the window's
+// keys pressed while it shows reach the window. An Alt+key that names no control types nothing.
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -383,6 +384,43 @@ TEST_F(KeyEntry, CtrlASelectsWhatTheLocatorWasTyped) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// An Alt+key that names no control types nothing into the entry, spin box or combo that has the focus
+// (an edit control would type its letter); one that names a control still goes there.
+TEST_F(KeyEntry, AnAltKeyThatNamesNoControlTypesNothing) {
+  for (const char* equate : {"?Code", "?Count", "?Kind"}) {
+    SCOPED_TRACE(equate);
+    KeyFormWindow form(defs_.Get("KeyForm"));
+    driver_.In("KeyForm")
+        .Do(Activate(), "activate")
+        .Do(ClickInto(equate), "click into the field")
+        .Do(
+            [&](Window& w) {
+              QWidget* focused = QApplication::focusWidget();
+              ASSERT_NE(focused, nullptr);
+              QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+              QTest::keyClicks(focused, "12");
+              QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), Qt::Key_X, Qt::AltModifier);
+            },
+            "12, Alt+X")
+        .Do(
+            [&](Window& w) {
+              QWidget* widget = Widget(w, equate);
+              auto* line = qobject_cast<QLineEdit*>(widget);
+              if (line == nullptr) line = widget->findChild<QLineEdit*>();
+              ASSERT_NE(line, nullptr);
+              EXPECT_EQ(line->text().trimmed().toStdString(), "12");
+              ExpectFocus(w, equate);
+              QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), Qt::Key_D, Qt::AltModifier);
+            },
+            "nothing typed; Alt+D")
+        .Do([&](Window& w) { ExpectFocus(w, "?When"); }, "on the date")
+        .Press("?Cancel")
+        .ExpectClose(response::kCancelled);
+    form.Run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
 constexpr const char* kSpeedForm = R"(
 window SpeedForm "Speed" at(0,0,260,130)
   prompt "&Name:" at(8,8,40,10)
@@ -396,7 +434,7 @@ window SpeedForm "Speed" at(0,0,260,130)
   entry ?Item use(LOC:Item) at(50,48,80,10) picture(@s20) upr
   prompt "&Place:" at(8,62,40,10)
   entry ?Place use(LOC:Place) at(50,62,60,10) picture(@s10) upr
-  button ?Save "&Save" at(50,100,45,14)
+  button ?Save "&Save" at(50,100,45,14) key(F10Key)
   button ?Cancel "Cancel" at(100,100,45,14)
 end
 )";
@@ -420,13 +458,29 @@ class SpeedFormWindow : public WindowManager {
       }
       return out;
     };
+    window().Alert(Id("?Item"), key::kF2);
     AddCloseButton(Id("?Cancel"), response::kCancelled);
     return Level::kBenign;
   }
+  Level TakeEvent() override {
+    const Event& e = event();
+    if (e.kind == EventKind::kAlertKey && e.control == Id("?Item") && e.key == key::kF2) {
+      lookups.push_back(window().Screen(e.control));
+      return Level::kNotify;
+    }
+    return WindowManager::TakeEvent();
+  }
   Level TakeAccepted() override {
     if (event().control == Id("?Item")) window().SetValue(Id("?Place"), std::string("MAIN"));
+    if (event().control == Id("?Save")) {
+      saved = window().Screen(Id("?Item"));
+      SetResponse(response::kCompleted);
+      PostClose();
+    }
     return WindowManager::TakeAccepted();
   }
+  std::vector<std::string> lookups;  // the item as each F2 found it
+  std::string saved;
 
  private:
   const WindowDef& def_;
@@ -553,6 +607,48 @@ TEST_F(KeyEntry, AClickBesideACompletionPopupReachesTheControlUnderTheMouse) {
     }
     form.Run();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// F2 and F10 pressed while the item's completion popup shows, as the window system gives them (to the
+// window, which hands them to the open popup): the popup closes and the window takes the key, F2
+// the item's lookup on what was typed, F10 Save with it.
+TEST_F(KeyEntry, TheWindowsKeysPressedWhileACompletionPopupShowsReachTheWindow) {
+  const ResourceFile defs = ResourceFile::Parse(kSpeedForm, "speed.win");
+  for (const Qt::Key pressed : {Qt::Key_F2, Qt::Key_F10}) {
+    SCOPED_TRACE(pressed == Qt::Key_F2 ? "F2" : "F10");
+    SpeedFormWindow form(defs.Get("SpeedForm"));
+    driver_.In("SpeedForm")
+        .Do(Activate(), "activate")
+        .Do(ClickInto("?Item"), "click into the item")
+        .Do(
+            [&](Window& w) {
+              QTest::keyClicks(Widget(w, "?Item"), "bo");
+              auto* item = qobject_cast<QLineEdit*>(Widget(w, "?Item"));
+              ASSERT_NE(item, nullptr);
+              ASSERT_NE(item->completer(), nullptr);
+              ASSERT_TRUE(item->completer()->popup()->isVisible()) << "no completions offered";
+            },
+            "bo typed: the completions show")
+        .Do([&](Window& w) { QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), pressed); },
+            "the key");
+    if (pressed == Qt::Key_F10) {
+      driver_.ExpectClose(response::kCompleted);
+    } else {
+      driver_
+          .Do(
+              [&](Window& w) {
+                EXPECT_EQ(form.lookups, std::vector<std::string>{"bo"});
+                EXPECT_FALSE(qobject_cast<QLineEdit*>(Widget(w, "?Item"))->completer()->popup()->isVisible());
+                ExpectFocus(w, "?Item");
+              },
+              "the lookup on BO, the popup closed")
+          .Press("?Cancel")
+          .ExpectClose(response::kCancelled);
+    }
+    form.Run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    if (pressed == Qt::Key_F10) EXPECT_EQ(form.saved, "bo");
   }
 }
 
