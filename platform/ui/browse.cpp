@@ -426,8 +426,19 @@ void Browse::Locate(const std::vector<core::Value>& values) {
   }
   std::vector<SourceRow> page;
   source_.Locate(values, static_cast<std::size_t>(pageSize()), page);
-  // Near the end of the view the located row sits lower in a full last page.
   int select = 1;
+  // Past the last row the source gives the last page: the row nearest to what was looked for is
+  // the last one. (The row the source locates alone is the last row then, not the page's first.)
+  if (page.size() > 1) {
+    std::vector<SourceRow> located;
+    source_.Locate(values, 1, located);
+    if (!located.empty() && located.front().values != page.front().values) {
+      const int last = static_cast<int>(page.size());
+      Fill(std::move(page), last);
+      return;
+    }
+  }
+  // Near the end of the view the located row sits lower in a full last page.
   if (page.size() < static_cast<std::size_t>(pageSize()) && !page.empty()) {
     const std::vector<core::Value> first = page.front().values;
     page.clear();

@@ -4,7 +4,8 @@
 // selects what they were typed. Keys typed at speed each find the window as the keys before them
 // left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No".
 // A click beside an entry's completion popup reaches the control under the mouse, and the window's
-// keys pressed while it shows reach the window. An Alt+key that names no control types nothing.
+// keys pressed while it shows reach the window. An Alt+key that names no control types nothing; a
+// locator past the last row selects the last row.
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -417,6 +419,36 @@ TEST_F(KeyEntry, AnAltKeyThatNamesNoControlTypesNothing) {
         .Press("?Cancel")
         .ExpectClose(response::kCancelled);
     form.Run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// A locator text past the last row puts the list on its last row, on a list of one page and on the
+// last page of a longer one.
+TEST_F(KeyEntry, ALocatorPastTheLastRowSelectsTheLastRow) {
+  for (const int more : {0, 60}) {
+    SCOPED_TRACE(more);
+    for (int i = 0; i < more; ++i) {
+      char code[8];
+      std::snprintf(code, sizeof code, "P%02d", i);
+      AddPart(code, "Plate", 1);
+    }
+    driver_.In("BrowseSample")
+        .Do(Activate(), "activate")
+        .Do(ClickInto("?Locator"), "click into the locate box")
+        .Do([&](Window&) { TypeAndPress("zz", Qt::Key_Tab); }, "zz, Tab")
+        .Do(
+            [&](Window& w) {
+              const Control& list = w.Ctl("?Browse:1");
+              ASSERT_GT(list.list->RowCount(), 1);
+              EXPECT_EQ(list.selected, list.list->RowCount());
+              EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, "WASHER");
+              ExpectFocus(w, "?Browse:1");
+            },
+            "on the last row, WASHER")
+        .Press("?Close")
+        .ExpectClose(response::kCompleted);
+    BrowseSample();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }
 }
