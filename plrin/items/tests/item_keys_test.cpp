@@ -5,7 +5,8 @@
 // of in-place editing: Tab from the vendor price form's vendor goes to the catalog number, a vendor
 // not on file shows no vendor once its lookup is closed, a duplicated item keeps the id as typed,
 // and what is typed into the editors of a location's areas and of the item grid takes the case of
-// their columns. F2 and F10 pressed while a completion list shows reach the item and location forms.
+// their columns. F2 and F10 pressed while a completion list shows reach the item and location forms;
+// Alt+O types nothing into the vendor price form; the item list's locator past its end.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -284,6 +285,68 @@ TEST_F(ItemKeys, ADuplicatedItemKeepsTheIdAsTyped) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->ItemID.str(), "box-nm-1g-dup");
   EXPECT_EQ(copy->Description.str(), "Copy of Copper Wire");
+}
+
+// Alt+O on the vendor price form, whose OK has no access key, types nothing into the priority: OK
+// then stores the priority typed.
+TEST_F(ItemKeys, AltOOnTheVendorPriceFormTypesNothing) {
+  driver_.In("UpdateINVendor")
+      .Do(Activate(), "activate")
+      .Do(Click("?INV:VendorID"), "click into the vendor id")
+      .Do(AtSpeed("7\t"), "vendor, Tab")
+      .Do(Click("?INV:Priority"), "click into the priority")
+      .Do(Typed("1"), "1")
+      .Do(
+          [this](Window& w) {
+            QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), Qt::Key_O, Qt::AltModifier);
+          },
+          "Alt+O")
+      .Do(ShowsText("?INV:Priority", "1"), "the priority as typed")
+      .Do(Click("?OK"), "click OK")
+      .ExpectClose(1);
+  plrdata::INM = *Item("WIRE");
+  plrdata::INV = {};
+  plrdata::INV.ItemID = "WIRE";
+  env_.SetRequest(ui::request::kInsert);
+  UpdateINVendor();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(driver_.messages().empty());
+  const auto rows = VendorPrices("WIRE");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(static_cast<int>(rows[0].Priority), 1);
+}
+
+// Letters typed on the item list past its last item put it on the last row, on a list of one page
+// and on the last page of a longer one.
+TEST_F(ItemKeys, ALocatorPastTheLastItemSelectsTheLastRow) {
+  AddItem("ANCHOR", "Anchor");
+  for (const int more : {0, 40}) {
+    SCOPED_TRACE(more);
+    for (int i = 0; i < more; ++i) AddItem("PLATE-" + std::to_string(100 + i), "Plate");
+    driver_.In("BrowseINMaster")
+        .Do(Activate(), "activate")
+        .Do(
+            [this](Window& w) {
+              QWidget* list = renderer_.ControlWidget(w, w.Id("?Browse:1"));
+              ASSERT_NE(list, nullptr);
+              list->setFocus(Qt::MouseFocusReason);
+              QTest::keyClicks(list, "zz");
+            },
+            "zz typed on the list")
+        .Do(
+            [](Window& w) {
+              const ui::Control& list = w.Ctl(w.Id("?Browse:1"));
+              ASSERT_GT(list.list->RowCount(), 1);
+              EXPECT_EQ(list.selected, list.list->RowCount());
+              EXPECT_EQ(core::Clip(list.list->Row(list.selected - 1).cells[0].text), "WIRE");
+            },
+            "on the last row, WIRE")
+        .Press("?Close")
+        .ExpectClose(1);
+    env_.SetRequest(0);
+    BrowseINMaster();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
 }
 
 // The areas added on the location form are entered in place with real keys: the area in capitals,

@@ -121,12 +121,12 @@ class ItemTyping : public BundlesVendorsTest {
       row.CostCode = "16130";
       ASSERT_EQ(codes.Insert(), data::Status::kOk);
     }
-    {
+    for (const char* category : {"Consumables", "Fasteners & Support", "Fittings"}) {
       plrdata::DROPLISTRecord row;
       data::FileManager values(plrdata::DROPLISTSchema(), row);
       ASSERT_EQ(values.PrimeRecord(), data::Status::kOk);
       row.FieldName = "INM Category";
-      row.StringVal = "Fasteners";
+      row.StringVal = category;
       ASSERT_EQ(values.Insert(), data::Status::kOk);
     }
     kits::AutoEntry& kit = LibraryAutoEntry();
@@ -136,9 +136,10 @@ class ItemTyping : public BundlesVendorsTest {
     kit.SetStatus(true);
     // What the entries offer from the first run on: units, accounts and codes typed before.
     for (const auto& [control, value] :
-         {std::pair{"?INM:Unit", "EA"}, std::pair{"?INM:Unit", "EACH"}, std::pair{"?INM:IncomeAccount", "4000-00"},
-          std::pair{"?INM:IncomeAccount", "4000-10"}, std::pair{"?INM:CostCode", "16130M"},
-          std::pair{"?INM:Location", "MAIN"}, std::pair{"?INM:Bin", "A-05"}}) {
+         {std::pair{"?INM:Unit", "EA"}, std::pair{"?INM:Unit", "EACH"},
+          std::pair{"?INM:IncomeAccount", "4000-00"}, std::pair{"?INM:IncomeAccount", "4000-10"},
+          std::pair{"?INM:CostCode", "16130M"}, std::pair{"?INM:Location", "MAIN"},
+          std::pair{"?INM:Bin", "A-05"}}) {
       ASSERT_TRUE(kit.Remember("UpdateINMaster", control, value));
     }
   }
@@ -209,14 +210,14 @@ TEST_F(ItemTyping, EveryFieldTypedAtEightMillisecondsAKeyIsStoredAsTyped) {
     SCOPED_TRACE(run);
     const std::string id = "TYPED-" + std::to_string(run);
     const std::string keys = id + "\t\tHex cap screw " + std::to_string(run) +
-                             "\tFasteners\t\t4000-00\t\t\t\tEA\t16130M\t1.25\t\t\tMAIN\tA-05\x01";
+                             "\tFasteners & Support\t\t4000-00\t\t\t\tEA\t16130M\t1.25\t\t\tMAIN\tA-05\x01";
     EXPECT_EQ(TypeNewItem(keys), ui::response::kCompleted);
     EXPECT_EQ(questions_.asked, std::vector<std::string>{});
     questions_.asked.clear();
     const auto item = Item(id);
     ASSERT_TRUE(item) << "not stored";
     EXPECT_EQ(core::Clip(item->Description.str()), "Hex cap screw " + std::to_string(run));
-    EXPECT_EQ(core::Clip(item->Category.str()), "Fasteners");
+    EXPECT_EQ(core::Clip(item->Category.str()), "Fasteners & Support");
     EXPECT_EQ(core::Clip(item->GLAccount.str()), "1400");
     EXPECT_EQ(core::Clip(item->IncomeAccount.str()), "4000-00");
     EXPECT_EQ(core::Clip(item->Unit.str()), "EA");
