@@ -271,9 +271,14 @@ class TypeAhead {
  public:
   // Whether a key pressed in this window waits: `shown` is the number of events the window had when
   // its widgets last showed it (none, as it waits for the user); more are the keys' before this one.
+  // A key the window system gives while a held key is being handed on (its handling looked at the
+  // window system's events: an entry reading the completions it offers) was typed after the keys
+  // held, and waits for them; the key handed on itself, and the copies the renderer sends on its
+  // way, go.
   bool MustWait(const Window& w, std::size_t shown, const QKeyEvent& e) const {
-    return !releasing_ && !(e.modifiers() & Qt::AltModifier) &&
-           (!keys_.empty() || w.pending().size() > shown);
+    if (e.modifiers() & Qt::AltModifier) return false;
+    if (releasing_) return e.spontaneous();
+    return !keys_.empty() || w.pending().size() > shown;
   }
   void Hold(const QKeyEvent& e) { keys_.emplace_back(e.clone()); }
   // Gives the held keys, in order, to the widget `to` answers for each (the keyboard focus), until

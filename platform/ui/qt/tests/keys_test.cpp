@@ -587,6 +587,43 @@ TEST_F(KeyEntry, KeysAfterATabFromAnEntryWithCompletionsGoToTheNextField) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// A key the window system gives while a key typed ahead is being handed on (here as the item reads
+// the completions it offers for the "b" handed on) was typed after the keys typed ahead, and comes
+// after them: "bo" typed ahead, then "l", make "bol".
+TEST_F(KeyEntry, AKeyGivenWhileKeysTypedAheadAreHandedOnComesAfterThem) {
+  const ResourceFile defs = ResourceFile::Parse(kSpeedForm, "speed.win");
+  SpeedFormWindow form(defs.Get("SpeedForm"));
+  bool given = false;
+  driver_.In("SpeedForm")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?Name"), "click into the name")
+      .Do(
+          [&](Window& w) {
+            QWindow* window = renderer_.WindowWidget(w)->windowHandle();
+            const int item = w.Id("?Item");
+            w.completions = [&given, window, item, offer = w.completions](int control,
+                                                                          std::string_view prefix) {
+              if (control == item && !given) {
+                given = true;
+                QTest::keyClick(window, 'l');
+              }
+              return offer(control, prefix);
+            };
+            testlib::TypeAtSpeed(renderer_.WindowWidget(w), "Bolts\t\tbo");
+          },
+          "name, Tab, Tab, bo at speed; l comes as the item reads its completions")
+      .Do(
+          [&](Window& w) {
+            EXPECT_TRUE(given);
+            EXPECT_EQ(w.Screen(w.Id("?Item")), "bol");
+          },
+          "the item as typed")
+      .Press("?Cancel")
+      .ExpectClose(response::kCancelled);
+  form.Run();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // A click beside an entry's completion popup closes the popup and still reaches the control under
 // the mouse: a click into another entry takes the focus there (the keys after it go there, not onto
 // the item), a click on a button presses it.
