@@ -336,8 +336,14 @@ void QtRenderer::View::BuildControl(const Control& c) {
     case ControlKind::kCombo: {
       auto* cb = new QComboBox(top.get());
       cb->setEditable(c.kind == ControlKind::kCombo);
-      QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb,
-                       [&win, id](int index) { Act([&] { win.UserChoose(id, index + 1); }); });
+      // An editable combo also reports the item its text names as chosen when its edit finishes,
+      // which is when the focus has left it (the model moved it on with the Tab that took the text):
+      // that is no choice of the user's, and taking it would bring the focus back to the combo.
+      QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [&win, id, cb](int index) {
+        QWidget* focused = QApplication::focusWidget();
+        if (cb->isEditable() && focused != cb && !cb->isAncestorOf(focused)) return;
+        Act([&] { win.UserChoose(id, index + 1); });
+      });
       widget = cb;
       break;
     }
