@@ -86,9 +86,10 @@ int main(int argc, char** argv) {
       if (!std::getline(std::cin, answer)) return false;
       return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
     };
-    std::string error;
-    switch (plr::data::sqlite::RestampCompany(database, confirm, &error)) {
+    std::string error, folded;
+    switch (plr::data::sqlite::RestampCompany(database, confirm, &error, &folded)) {
       case plr::data::sqlite::RestampOutcome::kStamped:
+        if (!folded.empty()) std::cout << "Folded into " << database.string() << ": " << folded << ".\n";
         std::cout << "The page checksums of " << database.string() << " were written again.\n";
         return 0;
       case plr::data::sqlite::RestampOutcome::kNothingToStamp:

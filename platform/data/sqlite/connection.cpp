@@ -8,10 +8,13 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/ddl.h"
+#include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/log_file.h"
 #include "platform/data/sqlite/page_checks.h"
 
 namespace plr::data::sqlite {
@@ -268,7 +271,7 @@ bool PlantedBeside(const std::filesystem::path& database, std::string& message) 
 
 RestampOutcome RestampCompany(const std::filesystem::path& database,
                               const std::function<bool(const std::vector<std::string>& pages)>& confirm,
-                              std::string* error) {
+                              std::string* error, std::string* folded) {
   auto fail = [error](std::string why) {
     if (error != nullptr) *error = std::move(why);
     return RestampOutcome::kRefused;
@@ -292,6 +295,9 @@ RestampOutcome RestampCompany(const std::filesystem::path& database,
       SQLITE_OK)
     return fail(name + " cannot be opened: " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
   sqlite3_extended_result_codes(db, 1);
+  // Closing the last connection folds the log into the file: until the administrator confirms,
+  // nothing is folded (a declined run leaves company.db and its log byte for byte).
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   RegisterFunctions(db);
   sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
   int rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
@@ -326,24 +332,44 @@ RestampOutcome RestampCompany(const std::filesystem::path& database,
   if (!plan.read) return fail(name + " or its log cannot be read");
   if (!plan.checked) return fail(name + " keeps no room for page checksums; it is not stamped");
   if (plan.failing.empty() && !plan.unmarked) return RestampOutcome::kNothingToStamp;
+  // Only a log the engine's recovery keeps whole is folded in: one that breaks before committed
+  // transactions would lose them.
+  const std::string logName = name + "-wal";
+  if (const std::uint32_t broken = BrokenLogFrame(logName); broken != 0)
+    return fail("frame " + std::to_string(broken) + " of " + logName +
+                " does not match its checksum and committed transactions follow it; restore the company "
+                "from a backup instead");
+  const CommittedLog inLog = ReadCommittedLog(logName);
   if (!confirm(listed)) {
     if (error != nullptr) *error = "not confirmed";
     return RestampOutcome::kDeclined;
   }
+  if (folded != nullptr) {
+    folded->clear();
+    if (inLog.transactions != 0)
+      *folded = std::to_string(inLog.transactions) + " committed transaction" +
+                (inLog.transactions == 1 ? "" : "s") + " (" + std::to_string(inLog.frames) + " page" +
+                (inLog.frames == 1 ? "" : "s") + ") from " + logName;
+  }
   // The log is folded into the file first (the database is held alone), then the pages listed are
   // stamped where they now are.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   {
     sqlite3_stmt* fold = nullptr;
-    bool folded =
+    bool foldedIn =
         sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &fold, nullptr) == SQLITE_OK &&
         sqlite3_step(fold) == SQLITE_ROW && sqlite3_column_int(fold, 0) == 0;
     sqlite3_finalize(fold);
     std::error_code ec;
     const std::string log = name + "-wal";
-    if (std::filesystem::exists(log, ec) && std::filesystem::file_size(log, ec) > 0) folded = false;
-    if (!folded) return fail("the log of " + name + " could not be folded into it; nothing was stamped");
+    if (std::filesystem::exists(log, ec) && std::filesystem::file_size(log, ec) > 0) foldedIn = false;
+    if (!foldedIn) return fail("the log of " + name + " could not be folded into it; nothing was stamped");
   }
   if (!StampPlanned(db, plan)) return fail("the page checksums of " + name + " could not be written");
+  // Every page is stamped and the log is folded in: the record's entries have served.
+  FrameRecord::For(name).Drop();
+  FrameRecord::For(name).NoteFile();
+  FrameRecord::For(name).Sync();
   ::unlink(FindingFile(database).c_str());
   // The next open sweeps the file before it vouches for it.
   if (const int mark = OpenBeside(name + kCleanEndSuffix, O_RDWR); mark >= 0) {
@@ -716,6 +742,7 @@ int ConvertToPageChecks(const std::filesystem::path& path, std::chrono::millisec
     std::filesystem::remove(log, ec);
     std::filesystem::remove(path.string() + "-shm", ec);
     SyncFile(path.parent_path().empty() ? "." : path.parent_path().string(), O_RDONLY | O_DIRECTORY);
+    FrameRecord::For(path.string()).NoteFile();
   } else {
     std::filesystem::remove(part, ec);
   }
@@ -753,13 +780,57 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   // A log the last session left is looked at before the engine recovers it: a frame that fails its
   // checksum with committed transactions after it is damage (recovery would end the log there and
   // drop those saves), and the company is then opened read-only, so that nothing overwrites the log.
+  // Each committed frame is judged by the layer's record: one changed in the log is damage, one no
+  // workstation wrote is another program's change (kept, and reported until an administrator accepts
+  // it), and a commit a workstation wrote past where the recovery ends the log is a save it would drop.
+  // A log left beside a file that is no longer the one it was written over (a backup copied over
+  // company.db) would be applied to it by the engine's recovery: the company is not opened.
+  if (opening && session->Alone() && !LogBelongs(path)) {
+    const std::string name = path.filename().string();
+    message = name + "-wal does not belong to " + name +
+              " (was a backup restored?); the company is not opened. Move " + name + "-wal and " + name +
+              "-shm out of the folder to open the restored file as it is";
+    return db::kCantOpenPlanted;
+  }
+  // Opened alone with no log beside it, the file is all there is of the company: the record's images
+  // of earlier generations say nothing more of it (noted once it is known to hold a company).
+  bool base = false;
   if (opening && session->Alone()) {
+    std::error_code none;
+    const std::string log = path.string() + "-wal";
+    base = std::filesystem::exists(path, none) &&
+           (!std::filesystem::exists(log, none) || std::filesystem::file_size(log, none) <= kLogHeaderBytes);
+  }
+  if (opening && session->Alone()) {
+    const std::string log = path.filename().string() + "-wal";
+    const JudgedLog judged = JudgeLog(path);
     if (const std::uint32_t frame = BrokenLogFrame(path.string() + "-wal"); frame != 0) {
       const std::string what = "log frame " + std::to_string(frame);
       RecordFinding(
           path, what,
-          DamagedMessage(path, what + " of " + path.filename().string() +
-                                   "-wal does not match its checksum; saves after it are kept in the log"));
+          DamagedMessage(path, what + " of " + log +
+                                   " does not match its checksum; saves after it are kept in the log"));
+    } else if (judged.droppedFrame != 0) {
+      const std::string what = "log frame " + std::to_string(judged.droppedFrame);
+      RecordFinding(
+          path, what,
+          DamagedMessage(path, what + " of " + log +
+                                   " does not match its checksum, and a save a workstation committed "
+                                   "after it would be dropped; it is kept in the log"));
+    } else if (judged.changedFrame != 0) {
+      const std::string what = "log frame " + std::to_string(judged.changedFrame);
+      RecordFinding(path, what, DamagedMessage(path, FailedCheckDescription(path, what)));
+    } else if (!judged.foreign.empty()) {
+      FrameRecord& record = FrameRecord::For(path.string());
+      std::set<std::uint32_t> pages;
+      for (const auto& [page, sum] : judged.foreign) {
+        record.NoteForeign(page, sum);
+        pages.insert(page);
+      }
+      std::string what;
+      for (const std::uint32_t page : pages)
+        what += (what.empty() ? "page " : "; page ") + std::to_string(page);
+      RecordFinding(path, what, DamagedMessage(path, ForeignDescription(path, pages)));
     }
   }
   // While a finding of damage stands the company is only read.
@@ -812,6 +883,7 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
     if (session) session->Refused();
     return rc;
   }
+  if (base && header.checked && HoldsCompany(raw)) FrameRecord::For(path.string()).NoteBase();
   auto c = std::make_unique<Connection>(raw, 0);
   c->SetBusyTimeout(busyTimeout);
   const bool sweep = opening && !readOnly && header.checked;

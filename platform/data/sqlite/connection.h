@@ -163,11 +163,13 @@ std::string DamagedMessage(const std::filesystem::path& database, const std::str
 // the company open (the engine's own lock on the file, held until the end), only when the file's
 // structure is sound read without the checks, and only once `confirm` accepted the pages that fail
 // their checksums ("page 12 (table ITEM)"; each as the engine reads it, the log included). Before
-// that nothing is written; then the log is folded in, the pages are stamped and the finding goes.
+// that nothing is written (its connection folds nothing in as it closes); then the log is folded in
+// (only one the engine's recovery keeps whole; `folded` says what it held: "3 committed transactions
+// (17 pages) from .../company.db-wal", empty without a log), the pages are stamped and the finding goes.
 enum class RestampOutcome { kStamped, kNothingToStamp, kDeclined, kRefused };
 RestampOutcome RestampCompany(const std::filesystem::path& database,
                               const std::function<bool(const std::vector<std::string>& pages)>& confirm,
-                              std::string* error);
+                              std::string* error, std::string* folded = nullptr);
 
 // Whether a file beside the company database `database` that the engine opens by name (its log,
 // shared memory or journal) is there as anything but a regular file (a pipe, a device, a folder, a

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/data/running_count.h"
+#include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/log_file.h"
 #include "platform/data/sqlite/wal_frames.h"
 
 namespace plr::data::sqlite {
@@ -62,8 +64,19 @@ bool PageSound(const unsigned char* page, std::size_t size, std::uint32_t pageNu
   return std::memcmp(&sum, page + size - kChecksumBytes, kChecksumBytes) == 0;
 }
 
-// The last checked read of the process that failed: a page number, or the header.
+// Whether a page of the database file `database` is accepted: its stamp holds, or (a plain client's
+// checkpoint copied it in as the engine had it) the record shows a workstation handed exactly its
+// content to the log.
+bool PageAccepted(const char* database, const unsigned char* page, std::size_t size,
+                  std::uint32_t pageNumber) {
+  const std::uint64_t sum = PageChecksum(page, size, pageNumber);
+  if (std::memcmp(&sum, page + size - kChecksumBytes, kChecksumBytes) == 0) return true;
+  return database != nullptr && database[0] != '\0' && FrameRecord::For(database).Vouches(pageNumber, sum);
+}
+
+// The last checked read of the process that failed: a page number, a frame of the log, or the header.
 std::atomic<std::uint32_t> lastFailedPage{0};
+std::atomic<std::uint32_t> lastFailedFrame{0};
 std::atomic<bool> lastFailedHeader{false};
 
 // A file of the database engine with its pages checked: the engine's own file follows this header
@@ -82,6 +95,17 @@ struct CheckedFile {
   int copySize;
   std::uint32_t failedPage;  // the last page whose read failed here (0: none)
   bool failedHeader;         // a read failed on a damaged header
+  const char* name;          // the file's name as the engine opened it
+  // A checkpoint is copying frames of the log into this database file (between the engine's
+  // SQLITE_FCNTL_CKPT_START and SQLITE_FCNTL_CKPT_DONE), and the frame it read last: its page, what
+  // the record says of it and the sum of its content.
+  bool checkpointing;
+  bool wrote;    // pages were written since the file's state was last noted in the record
+  bool foreign;  // pages no workstation handed to the log were among them
+  bool frameRead;
+  std::uint32_t readPage;
+  FrameRecord::Seen readSeen;
+  std::uint64_t readSum;
 };
 
 sqlite3_vfs* Parent(sqlite3_vfs* vfs) {
@@ -123,8 +147,58 @@ int Close(sqlite3_file* f) {
   return rc;
 }
 
+int LogFrameFailed(CheckedFile* c, std::uint32_t frame) {
+  c->failedPage = 0;
+  lastFailedFrame.store(frame);
+  lastFailedPage.store(0);
+  lastFailedHeader.store(false);
+  return SQLITE_IOERR_DATA;
+}
+
+const sqlite3_io_methods* CheckedMethods();
+
+// The database whose log `c` is, when it keeps page checksums (else null).
+CheckedFile* CheckedDatabaseOf(CheckedFile* c) {
+  if (c->logOf == nullptr || c->logOf->pMethods != CheckedMethods()) return nullptr;
+  CheckedFile* database = Of(c->logOf);
+  return Checked(database->layout) && database->name != nullptr ? database : nullptr;
+}
+
+// A page read from the log is accepted only when the record's entry of its frame holds it: a frame
+// without one was written by another program, one whose content differs from its entry was changed
+// in the log. A checkpoint's read is let through: what it copies is judged as it is written.
+int ReadLog(CheckedFile* c, void* buffer, int amount, sqlite3_int64 offset) {
+  const int rc = c->real->pMethods->xRead(c->real, buffer, amount, offset);
+  CheckedFile* database = rc == SQLITE_OK ? CheckedDatabaseOf(c) : nullptr;
+  if (database == nullptr) return rc;
+  const int pageSize = database->layout.pageSize;
+  const sqlite3_int64 frameSize = kFrameHeaderBytes + pageSize;
+  const sqlite3_int64 frameAt = offset - kFrameHeaderBytes;
+  if (amount != pageSize || frameAt < kLogHeaderBytes || (frameAt - kLogHeaderBytes) % frameSize != 0)
+    return SQLITE_OK;
+  const auto index = static_cast<std::uint32_t>((frameAt - kLogHeaderBytes) / frameSize + 1);
+  std::uint32_t page = 0, salt1 = 0, salt2 = 0;
+  if (!FrameOf(c->real, frameAt, page, salt1, salt2)) return SQLITE_IOERR_READ;
+  const std::uint64_t sum =
+      PageChecksum(static_cast<const unsigned char*>(buffer), static_cast<std::size_t>(pageSize), page);
+  FrameRecord& record = FrameRecord::For(database->name);
+  const FrameRecord::Seen seen = record.Frame(salt1, salt2, index, page, sum);
+  if (database->checkpointing) {
+    database->frameRead = true;
+    database->readPage = page;
+    database->readSeen = seen;
+    database->readSum = sum;
+    return SQLITE_OK;
+  }
+  if (seen == FrameRecord::Seen::kMatches) return SQLITE_OK;
+  if (seen == FrameRecord::Seen::kDiffers) return LogFrameFailed(database, index);
+  record.NoteForeign(page, sum);
+  return PageFailed(database, page);
+}
+
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   CheckedFile* c = Of(f);
+  if (c->logOf != nullptr) return ReadLog(c, buffer, amount, offset);
   const int rc = c->real->pMethods->xRead(c->real, buffer, amount, offset);
   if (!c->database) return rc;
   if (rc == SQLITE_IOERR_SHORT_READ && WholePage(c, amount, offset)) {
@@ -140,7 +214,7 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   if (offset == 0 && amount >= 100) c->layout = LayoutOf(bytes);
   if (HeaderDamaged(c->layout)) return HeaderFailed(c);
   if (WholePage(c, amount, offset) &&
-      !PageSound(bytes, static_cast<std::size_t>(amount), PageAt(offset, amount)))
+      !PageAccepted(c->name, bytes, static_cast<std::size_t>(amount), PageAt(offset, amount)))
     return PageFailed(c, PageAt(offset, amount));
   return SQLITE_OK;
 }
@@ -155,18 +229,16 @@ unsigned char* CopyOf(CheckedFile* c, int amount) {
   return c->copy;
 }
 
-const sqlite3_io_methods* CheckedMethods();
-
-// A write into the log of a checked database: its pages go in with their checksums, and the frames'
-// checksums are taken over them (wal_frames.h), so that whoever folds the log into the file copies
-// checked pages.
+// A write into the log of a checked database: written as the engine makes it, each frame's page
+// entered in the record first (wal_frames.h).
 int WriteLog(CheckedFile* c, const void* buffer, int amount, sqlite3_int64 offset) {
-  const PageLayout* layout = c->logOf->pMethods == CheckedMethods() ? &Of(c->logOf)->layout : nullptr;
-  if (layout == nullptr || !Checked(*layout))
-    return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
-  unsigned char* scratch = CopyOf(c, layout->pageSize + 8);
+  CheckedFile* database = CheckedDatabaseOf(c);
+  if (database == nullptr) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
+  const int pageSize = database->layout.pageSize;
+  unsigned char* scratch = CopyOf(c, pageSize);
   if (scratch == nullptr) return SQLITE_IOERR_NOMEM;
-  return WriteToLog(c->real, c->logWrites, buffer, amount, offset, layout->pageSize, scratch);
+  return WriteToLog(c->real, c->logWrites, FrameRecord::For(database->name), buffer, amount, offset, pageSize,
+                    scratch);
 }
 
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -175,20 +247,63 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
   if (c->database && offset == 0 && amount >= 100)
     c->layout = LayoutOf(static_cast<const unsigned char*>(buffer));
   if (!WholePage(c, amount, offset)) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
+  const auto size = static_cast<std::size_t>(amount);
+  const std::uint32_t number = PageAt(offset, amount);
+  const std::uint64_t sum = PageChecksum(static_cast<const unsigned char*>(buffer), size, number);
+  if (c->checkpointing && c->name != nullptr) {
+    // A checkpoint copies the frame it read last: stamped only when the record's entry of that frame
+    // holds this page; otherwise it goes in as it is, and reads of it fail until an administrator
+    // accepts it (another program's page) or it is restored (a frame changed in the log).
+    const bool vouched = c->frameRead && c->readPage == number && c->readSum == sum &&
+                         c->readSeen == FrameRecord::Seen::kMatches;
+    const bool foreign = !c->frameRead || c->readSeen == FrameRecord::Seen::kNone;
+    c->frameRead = false;
+    c->wrote = true;
+    if (!vouched) {
+      // Its stamp is made to fail whatever the page's reserved bytes held (a plain client that wrote
+      // an earlier content back keeps that content's stamp).
+      if (CopyOf(c, amount) == nullptr) return SQLITE_IOERR_NOMEM;
+      std::memcpy(c->copy, buffer, size);
+      const std::uint64_t failing = ~sum;
+      std::memcpy(c->copy + size - kChecksumBytes, &failing, kChecksumBytes);
+      if (foreign) {
+        c->foreign = true;
+        if (c->name != nullptr) FrameRecord::For(c->name).NoteForeign(number, sum);
+      }
+      return c->real->pMethods->xWrite(c->real, c->copy, amount, offset);
+    }
+  }
+  if (!c->checkpointing) c->wrote = true;
   // The engine's page stays as it is; the copy written carries its checksum.
   if (CopyOf(c, amount) == nullptr) return SQLITE_IOERR_NOMEM;
-  std::memcpy(c->copy, buffer, static_cast<std::size_t>(amount));
-  const auto size = static_cast<std::size_t>(amount);
-  const std::uint64_t sum = PageChecksum(c->copy, size, PageAt(offset, amount));
+  std::memcpy(c->copy, buffer, size);
   std::memcpy(c->copy + size - kChecksumBytes, &sum, kChecksumBytes);
   return c->real->pMethods->xWrite(c->real, c->copy, amount, offset);
 }
+// The database file's state after the layer's own writes is noted in the record (never after a
+// checkpoint that copied another program's pages: the file then counts as changed by it).
+void NoteWrites(CheckedFile* c) {
+  if (!c->database || !c->wrote || c->name == nullptr || !Checked(c->layout)) return;
+  if (!c->foreign) FrameRecord::For(c->name).NoteFile();
+  c->wrote = false;
+  c->foreign = false;
+}
+
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
   ForgetLogWrites(Of(f)->logWrites);
-  return Real(f)->pMethods->xTruncate(Real(f), size);
+  const int rc = Real(f)->pMethods->xTruncate(Real(f), size);
+  if (Of(f)->database && rc == SQLITE_OK) Of(f)->wrote = true;
+  return rc;
 }
 int Sync(sqlite3_file* f, int flags) {
-  return Real(f)->pMethods->xSync(Real(f), flags);
+  // The record is synced before the log: a frame the log keeps always has its entry.
+  if (CheckedFile* database = CheckedDatabaseOf(Of(f)); database != nullptr) {
+    const int rc = FrameRecord::For(database->name).Sync();
+    if (rc != SQLITE_OK) return rc;
+  }
+  const int rc = Real(f)->pMethods->xSync(Real(f), flags);
+  if (rc == SQLITE_OK) NoteWrites(Of(f));
+  return rc;
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
   return Real(f)->pMethods->xFileSize(Real(f), size);
@@ -203,7 +318,14 @@ int CheckReservedLock(sqlite3_file* f, int* out) {
   return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
 }
 int FileControl(sqlite3_file* f, int op, void* arg) {
-  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+  CheckedFile* c = Of(f);
+  if (c->database && (op == SQLITE_FCNTL_CKPT_START || op == SQLITE_FCNTL_CKPT_DONE)) {
+    c->checkpointing = op == SQLITE_FCNTL_CKPT_START;
+    c->frameRead = false;
+  }
+  const int rc = Real(f)->pMethods->xFileControl(Real(f), op, arg);
+  if (c->database && op == SQLITE_FCNTL_CKPT_DONE) NoteWrites(c);
+  return rc;
 }
 int SectorSize(sqlite3_file* f) {
   return Real(f)->pMethods->xSectorSize(Real(f));
@@ -231,8 +353,8 @@ int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
   if (c->database && HeaderDamaged(c->layout)) return HeaderFailed(c);
   const int rc = c->real->pMethods->xFetch(c->real, offset, amount, out);
   if (rc != SQLITE_OK || *out == nullptr || !WholePage(c, amount, offset)) return rc;
-  if (PageSound(static_cast<const unsigned char*>(*out), static_cast<std::size_t>(amount),
-                PageAt(offset, amount)))
+  if (PageAccepted(c->name, static_cast<const unsigned char*>(*out), static_cast<std::size_t>(amount),
+                   PageAt(offset, amount)))
     return SQLITE_OK;
   c->real->pMethods->xUnfetch(c->real, offset, *out);
   *out = nullptr;
@@ -265,6 +387,16 @@ const sqlite3_io_methods* CheckedMethods() {
   return &kMethods;
 }
 
+// Whether the database file `name` is a company's, the one file workstations share: its log is guarded
+// by the record. Any other database (a copy being made, a backup) is written by one process alone, and
+// its checkpoints stamp what they copy.
+bool Guarded(const char* name) {
+  if (name == nullptr) return false;
+  const std::string_view path(name);
+  const std::size_t slash = path.rfind('/');
+  return path.substr(slash == std::string_view::npos ? 0 : slash + 1) == kGuardedDatabaseName;
+}
+
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   CheckedFile* c = Of(file);
   c->real = reinterpret_cast<sqlite3_file*>(c + 1);
@@ -276,6 +408,14 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   c->copySize = 0;
   c->failedPage = 0;
   c->failedHeader = false;
+  c->name = c->database && Guarded(name) ? name : nullptr;
+  c->checkpointing = false;
+  c->wrote = false;
+  c->foreign = false;
+  c->frameRead = false;
+  c->readPage = 0;
+  c->readSeen = FrameRecord::Seen::kNone;
+  c->readSum = 0;
   const int rc = Parent(vfs)->xOpen(Parent(vfs), name, c->real, flags, outFlags);
   if (rc != SQLITE_OK) {
     file->pMethods = nullptr;
@@ -359,6 +499,8 @@ sqlite3* OpenForReading(const std::filesystem::path& path, const char* vfs = nul
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
+  // Whatever else has the company open, this connection never folds the log in as it closes.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (const PrepareConnection prepare = prepareConnection.load(); prepare != nullptr) prepare(db);
   return db;
 }
@@ -372,6 +514,7 @@ enum class RawResult { kSound, kSuspect, kStopped };
 constexpr std::size_t kChunkAlign = 4096;
 RawResult SweepFile(sqlite3* db, const bool& stop, std::mutex& mu, std::string& what) {
   sqlite3_file* f = BelowTheChecks(db);
+  const char* name = sqlite3_db_filename(db, "main");
   PageLayout layout;
   if (!ReadHeader(f, layout)) return RawResult::kStopped;
   if (HeaderDamaged(layout)) {
@@ -413,7 +556,7 @@ RawResult SweepFile(sqlite3* db, const bool& stop, std::mutex& mu, std::string& 
     const std::size_t pages = static_cast<std::size_t>(want) / pageSize;
     for (std::size_t i = 0; i < pages; ++i) {
       const auto number = static_cast<std::uint32_t>(first + i);
-      if (number == lockPage || PageSound(chunk.get() + i * pageSize, pageSize, number)) continue;
+      if (number == lockPage || PageAccepted(name, chunk.get() + i * pageSize, pageSize, number)) continue;
       what = "page " + std::to_string(number);
       return RawResult::kSuspect;
     }
@@ -621,85 +764,101 @@ HeaderFacts HeaderOf(const std::filesystem::path& path) {
 std::string TakeLastFailedRead() {
   const bool header = lastFailedHeader.exchange(false);
   const std::uint32_t page = lastFailedPage.exchange(0);
+  const std::uint32_t frame = lastFailedFrame.exchange(0);
   if (header) return "header";
+  if (frame != 0) return "log frame " + std::to_string(frame);
   return page != 0 ? "page " + std::to_string(page) : std::string();
 }
 
-// The log `wal` opened for reading with its header read and checked. The log holds no locks of the
-// engine: opening and closing it here takes none from anyone. Never a blocking open (a pipe planted
-// under its name).
-struct LogFile {
-  int fd = -1;
-  bool planted = false;  // there, but not a regular file
-  bool valid = false;    // a log's header whose checksum holds
-  bool bigEndian = false;
-  std::uint32_t pageSize = 0, salt1 = 0, salt2 = 0;
-  std::uint32_t s1 = 0, s2 = 0;  // the running checksum after the header
-  LogFile() = default;
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-  ~LogFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-void OpenLog(const std::filesystem::path& wal, LogFile& log) {
-  log.fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (log.fd < 0) return;
-  struct stat st {};
-  if (::fstat(log.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    log.planted = true;
-    return;
-  }
-  unsigned char header[32];
-  if (::pread(log.fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return;
-  const std::uint32_t magic = BigEndian32(header);
-  const std::uint32_t pageSize = BigEndian32(header + 8);
-  if ((magic & ~1u) != 0x377F0682u || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-    return;
-  log.bigEndian = (magic & 1u) != 0;
-  LogChecksum(header, 24, log.bigEndian, log.s1, log.s2);
-  if (log.s1 != BigEndian32(header + 24) || log.s2 != BigEndian32(header + 28)) return;
-  log.pageSize = pageSize;
-  log.salt1 = BigEndian32(header + 16);
-  log.salt2 = BigEndian32(header + 20);
-  log.valid = true;
+JudgedLog JudgeLog(const std::filesystem::path& database) {
+  JudgedLog judged;
+  const std::string name = database.string();
+  const LogReader log(name + "-wal");
+  judged.read = !log.planted();
+  if (!log.valid()) return judged;
+  FrameRecord& record = FrameRecord::For(name);
+  struct Pending {
+    std::uint32_t page;
+    FrameRecord::Seen seen;
+    std::uint32_t index;
+  };
+  std::vector<Pending> pending;
+  std::uint32_t broken = 0;
+  log.Walk([&](const LogFrame& f) {
+    if (!f.chained) {
+      if (broken == 0) broken = f.index;
+      // A commit frame past where the engine's recovery ends the log, whose page is the one a
+      // workstation handed to it: a committed save the recovery would drop.
+      if (f.current && f.commit != 0 &&
+          record.Frame(log.salt1(), log.salt2(), f.index, f.page,
+                       PageChecksum(f.image, log.pageSize(), f.page)) == FrameRecord::Seen::kMatches) {
+        judged.droppedFrame = broken;
+        return false;
+      }
+      return true;
+    }
+    const std::uint64_t sum = PageChecksum(f.image, log.pageSize(), f.page);
+    pending.push_back({f.page, record.Frame(log.salt1(), log.salt2(), f.index, f.page, sum), f.index});
+    if (pending.back().seen == FrameRecord::Seen::kNone) judged.sums[f.index] = sum;
+    if (f.commit == 0) return true;
+    for (const Pending& p : pending) {
+      judged.last[p.page] = p.seen;
+      if (p.seen == FrameRecord::Seen::kDiffers && judged.changedFrame == 0) judged.changedFrame = p.index;
+      if (p.seen == FrameRecord::Seen::kNone) judged.foreign.emplace_back(p.page, judged.sums[p.index]);
+    }
+    pending.clear();
+    return true;
+  });
+  return judged;
 }
 
-std::uint32_t BrokenLogFrame(const std::filesystem::path& wal) {
-  LogFile log;
-  OpenLog(wal, log);
-  if (!log.valid) return 0;
-  const int fd = log.fd;
-  const bool bigEndian = log.bigEndian;
-  const std::uint32_t pageSize = log.pageSize, salt1 = log.salt1, salt2 = log.salt2;
-  std::uint32_t s1 = log.s1, s2 = log.s2;
-  const std::size_t frameSize = 24 + pageSize;
-  std::vector<unsigned char> frame(frameSize);
-  std::uint32_t broken = 0;
-  bool committedAfter = false;
-  for (std::uint32_t i = 1;; ++i) {
-    const off_t at = 32 + static_cast<off_t>(i - 1) * static_cast<off_t>(frameSize);
-    if (::pread(fd, frame.data(), frameSize, at) != static_cast<ssize_t>(frameSize)) return 0;
-    const bool current = BigEndian32(frame.data() + 8) == salt1 && BigEndian32(frame.data() + 12) == salt2;
-    if (broken == 0) {
-      std::uint32_t t1 = s1, t2 = s2;
-      LogChecksum(frame.data(), 8, bigEndian, t1, t2);
-      LogChecksum(frame.data() + 24, pageSize, bigEndian, t1, t2);
-      if (current && BigEndian32(frame.data()) != 0 && t1 == BigEndian32(frame.data() + 16) &&
-          t2 == BigEndian32(frame.data() + 20)) {
-        s1 = t1;
-        s2 = t2;
-      } else {
-        broken = i;  // where the engine's recovery ends the log
-      }
-      continue;
+bool LogBelongs(const std::filesystem::path& database) {
+  const std::string name = database.string();
+  const LogReader log(name + "-wal");
+  if (!log.valid()) return true;
+  // The sums of each page's committed images in the log.
+  std::map<std::uint32_t, std::vector<std::uint64_t>> images;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> pending;
+  log.Walk([&](const LogFrame& f) {
+    if (!f.chained) return false;
+    pending.emplace_back(f.page, PageChecksum(f.image, log.pageSize(), f.page));
+    if (f.commit != 0) {
+      for (const auto& [page, sum] : pending) images[page].push_back(sum);
+      pending.clear();
     }
-    // Frames of the current generation after a commit frame past the break: that commit was synced
-    // before they were written, so the frames before it were whole, and the break is damage.
-    if (!current) continue;
-    if (committedAfter) return broken;
-    if (BigEndian32(frame.data() + 4) != 0) committedAfter = true;
+    return true;
+  });
+  if (images.empty()) return true;
+  InstallPageChecks();
+  sqlite3* plain = OpenForReading(database, PlainVfs());
+  if (plain == nullptr) return true;
+  sqlite3_file* f = BelowTheChecks(plain);
+  PageLayout layout;
+  sqlite3_int64 size = 0;
+  bool belongs = true;
+  if (ReadHeader(f, layout) && Checked(layout) &&
+      static_cast<std::uint32_t>(layout.pageSize) == log.pageSize() &&
+      f->pMethods->xFileSize(f, &size) == SQLITE_OK) {
+    FrameRecord& record = FrameRecord::For(name);
+    std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
+    for (const auto& [number, sums] : images) {
+      std::uint64_t earlier = 0;
+      const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
+      // A page the file does not hold yet, one the record knows no earlier image of, and one whose
+      // stamp fails (another program's, which the checks report) say nothing here.
+      if (at + layout.pageSize > size || !record.EarlierImage(number, log.salt1(), log.salt2(), earlier) ||
+          f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK ||
+          !PageSound(page.data(), page.size(), number))
+        continue;
+      const std::uint64_t sum = PageChecksum(page.data(), page.size(), number);
+      if (sum != earlier && std::find(sums.begin(), sums.end(), sum) == sums.end()) {
+        belongs = false;
+        break;
+      }
+    }
   }
+  sqlite3_close_v2(plain);
+  return belongs;
 }
 
 bool StillFails(const std::filesystem::path& database, const std::string& what) {
@@ -713,11 +872,21 @@ bool StillFails(const std::filesystem::path& database, const std::string& what) 
   for (const std::string& item : items) {
     if (item.rfind("log frame ", 0) == 0) {
       if (BrokenLogFrame(database.string() + "-wal") != 0) return true;
+      const JudgedLog log = JudgeLog(database);
+      if (log.changedFrame != 0 || log.droppedFrame != 0) return true;
     } else {
       inTheFile = true;
     }
   }
   if (!inTheFile) return false;
+  // A page is looked at as the engine reads it: its last committed image in the log, when the log
+  // holds one, must be the one a workstation handed to it.
+  const JudgedLog log = JudgeLog(database);
+  for (const std::string& item : items) {
+    if (item.rfind("page ", 0) != 0) continue;
+    const auto it = log.last.find(static_cast<std::uint32_t>(std::strtoul(item.c_str() + 5, nullptr, 10)));
+    if (it != log.last.end() && it->second != FrameRecord::Seen::kMatches) return true;
+  }
   std::error_code ec;
   if (!std::filesystem::exists(database, ec)) return false;
   sqlite3* db = OpenForReading(database);
@@ -745,7 +914,7 @@ bool StillFails(const std::filesystem::path& database, const std::string& what) 
         const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
         fails = at + layout.pageSize > size ||
                 f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK ||
-                !PageSound(page.data(), page.size(), static_cast<std::uint32_t>(number));
+                !PageAccepted(database.c_str(), page.data(), page.size(), static_cast<std::uint32_t>(number));
       }
     } else if (item.rfind("log frame ", 0) != 0) {
       fails = true;  // nothing named that can be looked at again
@@ -768,56 +937,6 @@ std::string TreeName(const std::string& name, const std::string& type, const std
   if (type == "index") return "index " + name + " of table " + table;
   if (type == "table") return "table " + name;
   return name;
-}
-
-// The last frame of each page among the committed transactions of the log `wal`, as the engine's
-// recovery reads it (frames of the log's current generation whose running checksum holds, up to the
-// last commit frame), and the database's size in pages at that commit (0: no commit in the log).
-struct CommittedLog {
-  bool read = true;  // false: the log is there but could not be read
-  std::uint32_t pageSize = 0;
-  std::uint32_t pages = 0;
-  std::vector<std::pair<std::uint32_t, off_t>> frames;  // page, offset of its page image
-};
-CommittedLog ReadCommittedLog(const std::filesystem::path& wal) {
-  CommittedLog log;
-  LogFile file;
-  OpenLog(wal, file);
-  log.read = !file.planted;
-  if (!file.valid) return log;
-  const int fd = file.fd;
-  const bool bigEndian = file.bigEndian;
-  const std::uint32_t pageSize = file.pageSize, salt1 = file.salt1, salt2 = file.salt2;
-  std::uint32_t s1 = file.s1, s2 = file.s2;
-  log.pageSize = pageSize;
-  const std::size_t frameSize = 24 + pageSize;
-  std::vector<unsigned char> frame(frameSize);
-  std::vector<std::pair<std::uint32_t, off_t>> pending;
-  for (std::uint32_t i = 1;; ++i) {
-    const off_t at = 32 + static_cast<off_t>(i - 1) * static_cast<off_t>(frameSize);
-    if (::pread(fd, frame.data(), frameSize, at) != static_cast<ssize_t>(frameSize)) break;
-    if (BigEndian32(frame.data() + 8) != salt1 || BigEndian32(frame.data() + 12) != salt2) break;
-    LogChecksum(frame.data(), 8, bigEndian, s1, s2);
-    LogChecksum(frame.data() + 24, pageSize, bigEndian, s1, s2);
-    if (BigEndian32(frame.data()) == 0 || s1 != BigEndian32(frame.data() + 16) ||
-        s2 != BigEndian32(frame.data() + 20))
-      break;
-    pending.emplace_back(BigEndian32(frame.data()), at + 24);
-    if (const std::uint32_t commit = BigEndian32(frame.data() + 4); commit != 0) {
-      log.pages = commit;
-      for (const auto& f : pending) {
-        auto it = std::find_if(log.frames.begin(), log.frames.end(),
-                               [&f](const auto& kept) { return kept.first == f.first; });
-        if (it != log.frames.end()) {
-          it->second = f.second;
-        } else {
-          log.frames.push_back(f);
-        }
-      }
-      pending.clear();
-    }
-  }
-  return log;
 }
 
 }  // namespace
@@ -864,7 +983,11 @@ std::map<std::uint32_t, std::string> PageOwners(sqlite3* db, const std::vector<s
 std::string FailedCheckDescription(const std::filesystem::path& database, const std::string& what) {
   if (what.empty()) return {};
   if (what == "header") return "its header is damaged";
+  if (what.rfind("log frame ", 0) == 0)
+    return what + " of " + database.filename().string() +
+           "-wal is not what a workstation wrote into it (it was changed in the log)";
   std::string named = what;
+  bool foreign = false;
   if (what.rfind("page ", 0) == 0) {
     const auto number = static_cast<std::uint32_t>(std::strtoul(what.c_str() + 5, nullptr, 10));
     InstallPageChecks();
@@ -875,8 +998,27 @@ std::string FailedCheckDescription(const std::filesystem::path& database, const 
       if (const auto it = owners.find(number); it != owners.end()) named += " (" + it->second + ")";
       sqlite3_close_v2(plain);
     }
+    FrameRecord& record = FrameRecord::For(database.string());
+    foreign = number != 0 && (record.SeenForeign(number) || record.FileChangedSinceNoted());
   }
-  return named + " does not match its checksum";
+  return named + (foreign ? " was changed by another program" : " does not match its checksum");
+}
+
+std::string ForeignDescription(const std::filesystem::path& database, const std::set<std::uint32_t>& pages) {
+  std::map<std::uint32_t, std::string> owners;
+  InstallPageChecks();
+  // Read without the checks, the log applied: the pages are named as the engine reads them.
+  if (sqlite3* plain = OpenForReading(database, PlainVfs()); plain != nullptr) {
+    sqlite3_exec(plain, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    owners = PageOwners(plain, std::vector<std::uint32_t>(pages.begin(), pages.end()));
+    sqlite3_close_v2(plain);
+  }
+  std::string named;
+  for (const std::uint32_t page : pages) {
+    named += (named.empty() ? "page " : ", page ") + std::to_string(page);
+    if (const auto it = owners.find(page); it != owners.end()) named += " (" + it->second + ")";
+  }
+  return named + (pages.size() == 1 ? " was" : " were") + " changed by another program";
 }
 
 bool ChecksumsUnderAnUncheckedHeader(sqlite3* db) {
@@ -894,14 +1036,16 @@ StampPlan PlanStamp(sqlite3* db, const std::filesystem::path& wal) {
   if (f == nullptr || !log.read || f->pMethods->xFileSize(f, &size) != SQLITE_OK) return plan;
   // Each page as the engine reads it: its last committed frame in the log, or the file's.
   std::vector<unsigned char> page;
-  const int fd =
-      log.frames.empty() ? -1 : ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const char* name = sqlite3_db_filename(db, "main");
+  const JudgedLog judged = name != nullptr ? JudgeLog(name) : JudgedLog{};
+  const int fd = log.last.empty() ? -1 : ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  bool fromLog = false;
   auto image = [&](std::uint32_t number, int pageSize) {
     page.resize(static_cast<std::size_t>(pageSize));
-    const auto frame = std::find_if(log.frames.begin(), log.frames.end(),
+    const auto frame = std::find_if(log.last.begin(), log.last.end(),
                                     [number](const auto& kept) { return kept.first == number; });
-    if (frame != log.frames.end() && static_cast<int>(log.pageSize) == pageSize)
-      return fd >= 0 && ::pread(fd, page.data(), page.size(), frame->second) == pageSize;
+    fromLog = frame != log.last.end() && static_cast<int>(log.pageSize) == pageSize;
+    if (fromLog) return fd >= 0 && ::pread(fd, page.data(), page.size(), frame->second) == pageSize;
     const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * pageSize;
     return at + pageSize <= size && f->pMethods->xRead(f, page.data(), pageSize, at) == SQLITE_OK;
   };
@@ -920,9 +1064,24 @@ StampPlan PlanStamp(sqlite3* db, const std::filesystem::path& wal) {
       if (number == lockPage) continue;
       if (!image(number, layout.pageSize)) {
         plan.read = false;
-      } else if (!PageSound(page.data(), page.size(), number)) {
-        plan.failing.push_back(number);
+        continue;
       }
+      // A page the log holds is accepted when the record's entry of its frame holds it, one of the
+      // file when its stamp holds or a workstation handed its content to the log; either is stamped
+      // as the log is folded in.
+      bool accepted = false;
+      if (fromLog) {
+        const auto seen = judged.last.find(number);
+        accepted = seen != judged.last.end() && seen->second == FrameRecord::Seen::kMatches;
+      } else {
+        accepted = PageSound(page.data(), page.size(), number);
+        if (!accepted && PageAccepted(name, page.data(), page.size(), number)) {
+          accepted = true;
+          plan.vouched.push_back(number);
+        }
+      }
+      if (fromLog && accepted) plan.vouched.push_back(number);
+      if (!accepted) plan.failing.push_back(number);
     }
   } else if (read) {
     plan.read = true;
@@ -936,6 +1095,7 @@ bool StampPlanned(sqlite3* db, const StampPlan& plan) {
   PageLayout layout;
   if (!ReadHeader(f, layout) || !Checked(layout)) return false;
   std::vector<std::uint32_t> pages = plan.failing;
+  pages.insert(pages.end(), plan.vouched.begin(), plan.vouched.end());
   if (plan.unmarked && std::find(pages.begin(), pages.end(), 1u) == pages.end()) pages.push_back(1);
   std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
   for (const std::uint32_t number : pages) {

@@ -23,9 +23,13 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/log_file.h"
 
 namespace plr::data::sqlite {
 
@@ -70,15 +74,31 @@ inline bool KeepsPageChecks(const std::filesystem::path& path) {
   return HeaderOf(path).checked;
 }
 
-// What the last checked read in this process that failed named ("page N", "header", or empty when
-// none failed since the last call).
+// What the last checked read in this process that failed named ("page N", "log frame N", "header",
+// or empty when none failed since the last call).
 std::string TakeLastFailedRead();
 
-// The first frame of the log `wal` that fails its checksum while a committed transaction lies
-// after it (frames of the log's current generation follow a commit frame that lies after the
-// break): the saves of those transactions would be dropped by the engine's recovery. 0: none (no
-// log, a sound one, or only its last transaction torn, which recovery drops as it should).
-std::uint32_t BrokenLogFrame(const std::filesystem::path& wal);
+// The committed transactions of the company database's log as the layer's record judges them
+// (frame_record.h): for each page, what the record says of its last committed image; the first
+// committed frame whose content differs from its entry (changed in the log); the pages of committed
+// frames without an entry (another program wrote them) and their sums; and the first frame where the
+// engine's recovery ends the log when a commit frame a workstation wrote lies after it (a committed
+// save the recovery would drop).
+struct JudgedLog {
+  bool read = true;  // false: the log is there but could not be read
+  std::map<std::uint32_t, FrameRecord::Seen> last;
+  std::uint32_t changedFrame = 0;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> foreign;
+  std::uint32_t droppedFrame = 0;
+  std::map<std::uint32_t, std::uint64_t> sums;  // frames without an entry: their pages' sums
+};
+JudgedLog JudgeLog(const std::filesystem::path& database);
+
+// Whether the log beside the company database `database` belongs to the file as it is: every page the
+// log's committed transactions hold that the file holds with a sound stamp is either the image the
+// record says the file held when the log's generation began, or one of the log's own images (a
+// checkpoint copied it). A backup copied over company.db beside the old log fails this.
+bool LogBelongs(const std::filesystem::path& database);
 
 // Whether what a finding names ("page N", "header", "size", "log frame N", several joined by "; ")
 // still fails in the database file `database` as it is now: pages and the header read through the
@@ -100,6 +120,10 @@ std::map<std::uint32_t, std::string> PageOwners(sqlite3* db, const std::vector<s
 // not match its checksum".
 std::string FailedCheckDescription(const std::filesystem::path& database, const std::string& what);
 
+// What the user is told of pages another program wrote: "page 12 (table ITEM) was changed by another
+// program" (their tables looked up without the checks, the log applied).
+std::string ForeignDescription(const std::filesystem::path& database, const std::set<std::uint32_t>& pages);
+
 // Whether a page of the open database `db` carries a valid checksum though the header reserves no
 // room for one and carries no mark of a checked company: the header was changed (the file keeps
 // checksums), so the file is damaged, never one made before checksums to be converted.
@@ -113,6 +137,7 @@ struct StampPlan {
   bool checked = false;   // the header reserves room for the checksum
   bool unmarked = false;  // the header lacks the mark of a checked company
   std::vector<std::uint32_t> failing;
+  std::vector<std::uint32_t> vouched;  // accepted on the record's word: stamped with the others
 };
 StampPlan PlanStamp(sqlite3* db, const std::filesystem::path& wal);
 // Writes the checksums of the plan's failing pages and the mark into the file through `db` (the log

@@ -1,62 +1,44 @@
-// The engine's write-ahead log as the checked file layer writes it: every page that goes into the log
-// carries its checksum already (the page checks' reserved bytes), so that any checkpoint, the
-// library's own or a plain engine client's folding a crashed workstation's log in, copies checked
-// pages into the database file.
+// The engine's write-ahead log as the checked file layer sees it go in: every frame's page is entered
+// in the layer's record (frame_record.h) before it is written into the log, and the log's writes go
+// through exactly as the engine makes them (no byte of the log is changed: the engine keeps its own
+// running checksum in its shared memory, and every client continues from it).
 //
-// The log's format (the engine's documented file format): a 32-byte header (magic 0x377f0682 or
-// 0x377f0683, the low bit choosing the byte order the checksum reads words in; format version; page
-// size; checkpoint sequence; salt-1; salt-2; checksum-1 and -2 of the header's first 24 bytes), then
-// frames, each a 24-byte header (page number; the database's size in pages for a commit frame, else
-// 0; salt-1; salt-2; checksum-1; checksum-2, all big-endian) followed by the page. A frame is valid
-// when its salts are the header's and its checksum is the running sum of the header's first 24
-// bytes and, frame after frame up to it, the first 8 bytes of each frame header and its page.
-// Stamping a page changes the bytes that sum was taken over, so the frame's checksum is taken again
-// from the previous frame's checksum (or the header's) as it stands in the file, never from memory:
-// several processes append to one log, each under the engine's write lock.
+// The engine writes a frame as its 24-byte header and then its page; a page written twice in one
+// transaction is written again over its frame with no header before it (its page number is the one
+// the frame's header in the log holds); a frame it splits where it syncs (padding to a sector) comes
+// in pieces, entered once the last piece is there. Frames with blank salts (those after a page
+// written over its frame, until the commit sets their checksums) belong to the log's current
+// generation, whose salts the log's header holds.
 #pragma once
 
 #include <sqlite3.h>
 
-#include <cstddef>
 #include <cstdint>
+
+#include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/log_file.h"
 
 namespace plr::data::sqlite {
 
-inline constexpr int kLogHeaderBytes = 32;
-inline constexpr int kFrameHeaderBytes = 24;
-
-// The log's running checksum over `size` bytes (a multiple of 8) added to (s1, s2), its words read
-// big- or little-endian as the log's magic number says.
-void LogChecksum(const unsigned char* p, std::size_t size, bool bigEndian, std::uint32_t& s1,
-                 std::uint32_t& s2);
-
 // What the layer keeps of one log file of its own between writes: the log's header as it last read
-// or wrote it (it serves only for frames with its salts: each generation of the log has salts of its
-// own), the frame header the engine wrote last (its page comes next), and where the frame it chained
-// last is (the frame before a new one is looked at only when it is not that one).
+// or wrote it, and the frame header the engine wrote last (its page comes next).
 struct LogWriteState {
   unsigned char header[kLogHeaderBytes];
   bool headerKnown;
   sqlite3_int64 frameAt;  // -1: none
   unsigned char frame[kFrameHeaderBytes];
-  sqlite3_int64 chainedAt;  // -1: none
 };
 void ForgetLogWrites(LogWriteState& state);
 
 // Writes `amount` bytes at `offset` into the log file `log` (the engine's own file, below the checks)
-// of a database whose pages of `pageSize` bytes keep a checksum. A frame's page is written with its
-// checksum (its page number from the frame's header the engine wrote before it), and with the frame's
-// checksum taken again, chained from the previous frame's checksum in the file. The engine writes a
-// frame as its header and then its page; a page it writes in pieces (the frame it splits where it
-// syncs) is stamped and chained once its last piece is written. A frame header written alone (the
-// engine taking the checksums of a transaction's frames again at its commit, from the pages and the
-// previous checksum in the file) and the log's header are written as they are, and so is everything
-// when the log's header names another page size. Frames another program appended (a plain engine
-// client writing while a workstation has the log) carry their pages unstamped and checksums chained
-// from the engine's memory, which is not the file's chain: before a frame is chained onto such frames,
-// they are stamped and chained again from the last frame whose page carries its checksum, so that
-// the log's recovery does not end there. `scratch` holds at least `pageSize` + 8 bytes.
-int WriteToLog(sqlite3_file* log, LogWriteState& state, const void* buffer, int amount, sqlite3_int64 offset,
-               int pageSize, unsigned char* scratch);
+// of a database whose pages of `pageSize` bytes keep a checksum, entering in `record` each frame's
+// page this write completes before the write. `scratch` holds at least `pageSize` bytes.
+int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, const void* buffer, int amount,
+               sqlite3_int64 offset, int pageSize, unsigned char* scratch);
+
+// The page number and generation (salts) of the frame at `frameAt` of the log `log`, as the file
+// holds its header and the log's; false when they could not be read.
+bool FrameOf(sqlite3_file* log, sqlite3_int64 frameAt, std::uint32_t& page, std::uint32_t& salt1,
+             std::uint32_t& salt2);
 
 }  // namespace plr::data::sqlite

@@ -332,11 +332,12 @@ TEST_F(CrashLogTest, AFrameWrittenTwiceInOneTransactionStillRecovers) {
   }
 }
 
-// A plain engine client that writes while a workstation has the log appends frames chained from the
-// engine's own sums, not the file's. The workstation's next save stamps and chains them again before
-// its own frames, so a log it leaves when it is killed is recovered whole, the other program's change
-// with it, and a plain engine client folds it in as sound pages.
-TEST_F(CrashLogTest, FramesAPlainWriterAppendedAreChainedAgainAtTheNextSave) {
+// A plain engine client that writes while a workstation has the log appends frames the engine chains
+// from its own sums; the layer never rewrites them. A log the workstation leaves when it is killed is
+// recovered whole, the other program's change with it, however it is folded in; the change is
+// reported as another program's (never taken for the workstation's) until plr_company restamp
+// accepts it.
+TEST_F(CrashLogTest, FramesAPlainWriterAppendedAreKeptAndReported) {
   MakeCompany();
   if (HasFatalFailure()) return;
   int round = 0;
@@ -381,8 +382,26 @@ TEST_F(CrashLogTest, FramesAPlainWriterAppendedAreChainedAgainAtTheNextSave) {
     ::close(told[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     const std::size_t rows = 3000 + 10 * static_cast<std::size_t>(round);
-    FoldIn(fold, rows, 0);
-    if (HasFatalFailure()) return;
+    if (fold == Fold::kPlainConnection) {
+      EXPECT_EQ(testlib::PlainQuery(db(), "SELECT count(*) FROM ITEM"), std::to_string(rows));
+      sqlite3* folding = nullptr;
+      ASSERT_EQ(sqlite3_open_v2(db().c_str(), &folding, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(folding, "SELECT count(*) FROM ITEM", nullptr, nullptr, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_close(folding), SQLITE_OK);
+      ASSERT_FALSE(fs::exists(log())) << "the log was folded in";
+    }
+    ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+    Company::WaitForCheck();
+    sqlite::WaitForSweeps();
+    EXPECT_TRUE(Company::Damaged());
+    EXPECT_NE(db::DamageMessage().find("(table ITEM) was changed by another program"), std::string::npos)
+        << db::DamageMessage();
+    Company::Close();
+    std::string why;
+    EXPECT_EQ(sqlite::RestampCompany(
+                  db(), [](const std::vector<std::string>&) { return true; }, &why),
+              sqlite::RestampOutcome::kStamped)
+        << why;
     ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
     Company::WaitForCheck();
     sqlite::WaitForSweeps();

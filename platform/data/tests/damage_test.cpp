@@ -25,6 +25,7 @@
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/sqlite/page_checks.h"
+#include "platform/data/tests/company_tool.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "testing/child_process.h"
@@ -667,39 +668,6 @@ TEST_F(DamageTest, PagesAnotherProgramWroteAreToldApartAndStampedAgain) {
   EXPECT_FALSE(Mark().empty()) << "closed cleanly";
 }
 
-// plr_company run as an administrator runs it, with no terminal to answer on (its input is empty):
-// what it wrote on its output and error, and its exit code.
-struct ToolRun {
-  std::string out;
-  int code = -1;
-};
-ToolRun RunCompanyTool(const std::vector<std::string>& args) {
-  ToolRun run;
-  int fds[2];
-  if (::pipe(fds) != 0) return run;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int none = ::open("/dev/null", O_RDONLY);
-    ::dup2(none, 0);
-    ::dup2(fds[1], 1);
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    std::vector<char*> argv = {const_cast<char*>(PLR_COMPANY_PROGRAM)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(PLR_COMPANY_PROGRAM, argv.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-    run.out.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
-  return run;
-}
-
 // One bit flipped inside a value of a column no index holds: the engine's own check of the file finds
 // nothing wrong, and the page's checksum alone tells. It is damage, named with its page and table,
 // the same in the first word the user gets and in the finding; plr_company restamp writes nothing
@@ -710,7 +678,6 @@ TEST_F(DamageTest, ABitFlippedInARowsValueIsDamageAndStampedOnlyWhenConfirmed) {
   const std::string page = FlipABitOfARowsValue();
   if (HasFatalFailure()) return;
   EXPECT_EQ(testlib::PlainQuery(db(), "PRAGMA integrity_check"), "ok") << "the b-tree and its indexes hold";
-
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
   EXPECT_TRUE(Company::Damaged());

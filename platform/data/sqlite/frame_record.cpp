@@ -1,0 +1,285 @@
+#include "platform/data/sqlite/frame_record.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace plr::data::sqlite {
+
+// One entry of the record, as it lies in the file (the machine's byte order: the record never
+// leaves the machine that wrote it with the company's files beside it).
+struct FrameRecord::RawEntry {
+  std::uint32_t kind;
+  std::uint32_t a, b, c, d;
+  std::uint32_t check;  // of every other field: an entry a power loss left incomplete is passed over
+  std::uint64_t e;
+};
+
+namespace {
+
+using Raw = FrameRecord::RawEntry;
+static_assert(sizeof(Raw) == 32);
+constexpr std::uint32_t kFrameEntry = 0x504C5246;   // "PLRF"
+constexpr std::uint32_t kCommitEntry = 0x504C5245;  // "PLRE": the frame ends a transaction
+constexpr std::uint32_t kForeignPage = 0x504C524F;  // "PLRO"
+constexpr std::uint32_t kFileNote = 0x504C524E;     // "PLRN"
+constexpr std::uint32_t kBase = 0x504C5242;         // "PLRB"
+
+std::uint32_t CheckOf(const Raw& r) {
+  std::uint64_t h = 0xCBF29CE484222325ULL;
+  for (const std::uint64_t v : {std::uint64_t{r.kind}, std::uint64_t{r.a}, std::uint64_t{r.b},
+                                std::uint64_t{r.c}, std::uint64_t{r.d}, r.e}) {
+    h ^= v;
+    h *= 0x100000001B3ULL;
+  }
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::atomic<void (*)(bool)> appendHook{nullptr};
+
+Raw FileNoteOf(const struct stat& st) {
+  Raw r{kFileNote,
+        static_cast<std::uint32_t>(st.st_mtim.tv_sec),
+        static_cast<std::uint32_t>(st.st_mtim.tv_nsec),
+        static_cast<std::uint32_t>(st.st_ino),
+        static_cast<std::uint32_t>(st.st_dev),
+        0,
+        static_cast<std::uint64_t>(st.st_size)};
+  r.check = CheckOf(r);
+  return r;
+}
+std::string NoteText(const Raw& r) {
+  return std::to_string(r.a) + "." + std::to_string(r.b) + " " + std::to_string(r.c) + " " +
+         std::to_string(r.d) + " " + std::to_string(r.e);
+}
+
+}  // namespace
+
+void FrameRecord::OnAppend(void (*hook)(bool written)) {
+  appendHook.store(hook);
+}
+
+FrameRecord& FrameRecord::For(const std::string& database) {
+  static std::mutex mu;
+  static auto* records = new std::map<std::string, std::unique_ptr<FrameRecord>>();
+  std::lock_guard lock(mu);
+  auto& record = (*records)[database];
+  if (!record) record.reset(new FrameRecord(database));
+  return *record;
+}
+
+FrameRecord::FrameRecord(std::string database)
+    : database_(std::move(database)), file_(database_ + kFrameRecordSuffix) {}
+
+bool FrameRecord::OpenForWriting() {
+  if (writeFd_ >= 0) return true;
+  // Made or opened as the regular file it is, never through a link planted under its name.
+  const int fd =
+      ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  writeFd_ = fd;
+  return true;
+}
+
+int FrameRecord::Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+                        std::uint64_t sum, bool commit) {
+  Raw r{commit ? kCommitEntry : kFrameEntry, salt1, salt2, index, page, 0, sum};
+  r.check = CheckOf(r);
+  std::lock_guard lock(mu_);
+  void (*hook)(bool) = appendHook.load();
+  if (hook != nullptr) hook(false);
+  if (!Write(r)) return SQLITE_IOERR_WRITE;
+  if (hook != nullptr) hook(true);
+  return SQLITE_OK;
+}
+
+bool FrameRecord::Write(const RawEntry& r) {
+  if (!OpenForWriting() || ::write(writeFd_, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) return false;
+  dirty_ = true;
+  // Written right after what this process has read: known at once, without reading it back.
+  if (::lseek(writeFd_, 0, SEEK_CUR) == loaded_ + static_cast<off_t>(sizeof r)) {
+    Apply(r);
+    loaded_ += static_cast<off_t>(sizeof r);
+  }
+  return true;
+}
+
+int FrameRecord::Sync() {
+  std::lock_guard lock(mu_);
+  if (!dirty_) return SQLITE_OK;
+  if (::fdatasync(writeFd_) != 0) return SQLITE_IOERR_FSYNC;
+  dirty_ = false;
+  return SQLITE_OK;
+}
+
+void FrameRecord::Apply(const RawEntry& r) {
+  if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
+    frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
+    contents_.emplace(r.d, r.e);
+    if (r.a != pendingSalt1_ || r.b != pendingSalt2_) {
+      pending_.clear();
+      pendingSalt1_ = r.a;
+      pendingSalt2_ = r.b;
+      lastCommitIndex_ = 0;
+      lastCommitUndo_.clear();
+    } else if (r.c <= lastCommitIndex_) {
+      for (auto undo = lastCommitUndo_.rbegin(); undo != lastCommitUndo_.rend(); ++undo)
+        history_[undo->first] = undo->second;
+      lastCommitIndex_ = 0;
+      lastCommitUndo_.clear();
+    }
+    pending_[r.c] = Entry{r.d, r.e};
+    if (r.kind == kCommitEntry) {
+      lastCommitIndex_ = r.c;
+      lastCommitUndo_.clear();
+      for (auto it = pending_.begin(); it != pending_.end() && it->first <= r.c; it = pending_.erase(it)) {
+        lastCommitUndo_.emplace_back(it->second.page, history_[it->second.page]);
+        History& h = history_[it->second.page];
+        if (h.known && (h.last.salt1 != r.a || h.last.salt2 != r.b)) {
+          h.before = h.last;
+          h.hasBefore = true;
+        }
+        h.last = Image{r.a, r.b, it->second.sum};
+        h.known = true;
+      }
+    }
+  } else if (r.kind == kForeignPage) {
+    foreign_.insert(r.d);
+  } else if (r.kind == kFileNote) {
+    noted_ = NoteText(r);
+  } else if (r.kind == kBase) {
+    history_.clear();
+    pending_.clear();
+    lastCommitIndex_ = 0;
+    lastCommitUndo_.clear();
+  }
+}
+
+void FrameRecord::Load() {
+  if (readFd_ < 0) readFd_ = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (readFd_ < 0) return;
+  struct stat st {};
+  if (::fstat(readFd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (st.st_size < loaded_) {
+    // Emptied since (by plr_company restamp): read again from its start.
+    frames_.clear();
+    contents_.clear();
+    foreign_.clear();
+    noted_.clear();
+    history_.clear();
+    pending_.clear();
+    lastCommitIndex_ = 0;
+    lastCommitUndo_.clear();
+    loaded_ = 0;
+  }
+  if (st.st_size > loaded_) {
+    std::vector<Raw> entries(static_cast<std::size_t>(st.st_size - loaded_) / sizeof(Raw));
+    const ssize_t n = ::pread(readFd_, entries.data(), entries.size() * sizeof(Raw), loaded_);
+    const std::size_t whole = n > 0 ? static_cast<std::size_t>(n) / sizeof(Raw) : 0;
+    for (std::size_t i = 0; i < whole; ++i) {
+      if (entries[i].check == CheckOf(entries[i])) Apply(entries[i]);
+    }
+    loaded_ += static_cast<off_t>(whole * sizeof(Raw));
+  }
+}
+
+FrameRecord::Seen FrameRecord::Frame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
+                                     std::uint32_t page, std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) Load();  // entries appended since, by any process (a later one may stand over it)
+    const auto it = frames_.find(Key{salt1, salt2, index});
+    if (it != frames_.end() && it->second.page == page && it->second.sum == sum) return Seen::kMatches;
+    if (pass == 1) return it != frames_.end() ? Seen::kDiffers : Seen::kNone;
+  }
+  return Seen::kNone;
+}
+
+bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  if (contents_.count({page, sum}) != 0) return true;
+  Load();
+  return contents_.count({page, sum}) != 0;
+}
+
+void FrameRecord::NoteForeign(std::uint32_t page, std::uint64_t sum) {
+  Raw r{kForeignPage, 0, 0, 0, page, 0, sum};
+  r.check = CheckOf(r);
+  std::lock_guard lock(mu_);
+  foreign_.insert(page);
+  Write(r);
+}
+
+bool FrameRecord::SeenForeign(std::uint32_t page) {
+  std::lock_guard lock(mu_);
+  Load();
+  return foreign_.count(page) != 0;
+}
+
+void FrameRecord::NoteFile() {
+  struct stat st {};
+  if (::stat(database_.c_str(), &st) != 0) return;
+  const Raw r = FileNoteOf(st);
+  std::lock_guard lock(mu_);
+  if (noted_ != NoteText(r) && Write(r)) noted_ = NoteText(r);
+}
+
+void FrameRecord::NoteBase() {
+  Raw r{kBase, 0, 0, 0, 0, 0, 0};
+  r.check = CheckOf(r);
+  std::lock_guard lock(mu_);
+  Write(r);
+}
+
+void FrameRecord::Drop() {
+  std::lock_guard lock(mu_);
+  if (OpenForWriting() && ::ftruncate(writeFd_, 0) == 0) {
+    frames_.clear();
+    contents_.clear();
+    foreign_.clear();
+    noted_.clear();
+    history_.clear();
+    pending_.clear();
+    lastCommitIndex_ = 0;
+    lastCommitUndo_.clear();
+    loaded_ = 0;
+  }
+}
+
+bool FrameRecord::EarlierImage(std::uint32_t page, std::uint32_t salt1, std::uint32_t salt2,
+                               std::uint64_t& sum) {
+  std::lock_guard lock(mu_);
+  Load();
+  const auto it = history_.find(page);
+  if (it == history_.end()) return false;
+  const History& h = it->second;
+  if (h.last.salt1 != salt1 || h.last.salt2 != salt2) {
+    sum = h.last.sum;
+    return true;
+  }
+  if (!h.hasBefore) return false;
+  sum = h.before.sum;
+  return true;
+}
+
+bool FrameRecord::FileChangedSinceNoted() {
+  struct stat st {};
+  if (::stat(database_.c_str(), &st) != 0) return true;
+  std::lock_guard lock(mu_);
+  Load();
+  return noted_ != NoteText(FileNoteOf(st));
+}
+
+}  // namespace plr::data::sqlite

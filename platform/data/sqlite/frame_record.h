@@ -1,0 +1,143 @@
+// The checked layer's own record of the pages workstations hand to the engine's log, kept beside the
+// company (`database` + kFrameRecordSuffix), append-only: for each frame, the log's salts (its
+// generation), the frame's index, the page number and the checksum of the page's content (the bytes
+// its stamp does not cover; the stamp the page gets in company.db). The engine's log and shared
+// memory stay the engine's: nothing here writes a byte of them. A page is accepted on the record's
+// evidence only: read from the log when its frame's entry matches it, stamped as a checkpoint copies
+// it into company.db when it matches the entry of the frame just read, and read unstamped from
+// company.db (a plain client's checkpoint copied it) when an entry holds its content.
+//
+// Each process appends its entries with one write each (O_APPEND) under the engine's write lock on
+// the log, before the frame's page goes into the log, and syncs the record before the log is synced:
+// a frame the engine's recovery keeps always has its entry. Later entries for the same frame (a
+// transaction that wrote a frame and was rolled back, its place written again) stand over earlier
+// ones. The record also keeps the pages the layer saw come from no workstation (a frame of the log
+// without an entry), and the database file's identity, size and modification time after each of its
+// own checkpoints: a page failing in company.db that was seen come from no workstation, or in a file
+// changed since by another program, was changed by another program.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace plr::data::sqlite {
+
+inline constexpr const char* kFrameRecordSuffix = "-frames";
+// The name of the database file the record guards (a company's, the file workstations share).
+inline constexpr const char* kGuardedDatabaseName = "company.db";
+
+class FrameRecord {
+ public:
+  // The record of the database file `database` (one per file in the process, kept for its life).
+  static FrameRecord& For(const std::string& database);
+
+  // Appends the entry of frame `index` of the log generation (salt1, salt2): page `page` whose
+  // content sums to `sum`. An SQLite result code.
+  int Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+             std::uint64_t sum, bool commit);
+  // Syncs what was appended (before the log is synced).
+  int Sync();
+
+  enum class Seen { kMatches, kDiffers, kNone };
+  // What the record says of frame `index` of generation (salt1, salt2) holding `page` summing to `sum`.
+  Seen Frame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+             std::uint64_t sum);
+  // Whether a workstation handed `page` with content summing to `sum` to the log.
+  bool Vouches(std::uint32_t page, std::uint64_t sum);
+  // The sum of the last committed image of `page` a workstation handed to a generation of the log
+  // before (salt1, salt2): what company.db held of it when that generation began. False: none known.
+  bool EarlierImage(std::uint32_t page, std::uint32_t salt1, std::uint32_t salt2, std::uint64_t& sum);
+
+  // Called before (false) and after (true) each entry's write, by tests that end the process there.
+  static void OnAppend(void (*hook)(bool written));
+
+  // Notes that a page summing to `sum` reached the log or company.db from no workstation (another
+  // program wrote it), and whether such a page was seen for `page`.
+  void NoteForeign(std::uint32_t page, std::uint64_t sum);
+  bool SeenForeign(std::uint32_t page);
+
+  // Notes the database file's identity, size and modification time as the layer's own writes (a
+  // checkpoint of pages it stamped) left them, and whether the file changed since (or none was noted).
+  void NoteFile();
+  bool FileChangedSinceNoted();
+
+  // Notes that the company was opened with no log beside it: the file is then all there is, and the
+  // images of earlier generations say nothing more of it (EarlierImage forgets them).
+  void NoteBase();
+
+  // Empties the record: only while the database is held alone, its log folded in and every page
+  // stamped (plr_company restamp).
+  void Drop();
+
+  // One entry as it lies in the file.
+  struct RawEntry;
+
+ private:
+  explicit FrameRecord(std::string database);
+  // Takes one entry read from the file (or just appended after what was read) into what is known.
+  void Apply(const RawEntry& r);
+  // Appends one entry (under mu_): known at once when it follows what this process has read.
+  bool Write(const RawEntry& r);
+  // Reads the entries appended since the last read (every process's). Under mu_.
+  void Load();
+  bool OpenForWriting();
+
+  struct Key {
+    std::uint32_t salt1, salt2, index;
+    bool operator==(const Key& o) const { return salt1 == o.salt1 && salt2 == o.salt2 && index == o.index; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return (std::size_t{k.salt1} * 0x9E3779B97F4A7C15ULL) ^ (std::size_t{k.salt2} << 17) ^ k.index;
+    }
+  };
+  struct Entry {
+    std::uint32_t page;
+    std::uint64_t sum;
+  };
+  struct PageSumHash {
+    std::size_t operator()(const std::pair<std::uint32_t, std::uint64_t>& p) const {
+      return p.second ^ (std::size_t{p.first} * 0x9E3779B97F4A7C15ULL);
+    }
+  };
+
+  std::string database_;
+  std::string file_;
+  std::mutex mu_;
+  int writeFd_ = -1;
+  int readFd_ = -1;
+  bool dirty_ = false;
+  off_t loaded_ = 0;
+  std::unordered_map<Key, Entry, KeyHash> frames_;
+  std::unordered_set<std::pair<std::uint32_t, std::uint64_t>, PageSumHash> contents_;
+  std::unordered_set<std::uint32_t> foreign_;
+  // The last committed image of each page in the latest generation that wrote it, and in the one
+  // before; frames of the generation being read until their commit frame's entry.
+  struct Image {
+    std::uint32_t salt1 = 0, salt2 = 0;
+    std::uint64_t sum = 0;
+  };
+  struct History {
+    Image last, before;
+    bool known = false;
+    bool hasBefore = false;
+  };
+  std::unordered_map<std::uint32_t, History> history_;
+  std::uint32_t pendingSalt1_ = 0, pendingSalt2_ = 0;
+  std::map<std::uint32_t, Entry> pending_;
+  // The last commit taken into the history (its generation, its commit frame and what it changed):
+  // a later entry of that generation at or before its commit frame shows it never reached the log
+  // (its process was killed between the entry and the frame), and it is undone.
+  std::uint32_t lastCommitIndex_ = 0;
+  std::vector<std::pair<std::uint32_t, History>> lastCommitUndo_;
+  std::string noted_;
+};
+
+}  // namespace plr::data::sqlite

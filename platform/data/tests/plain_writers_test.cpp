@@ -1,0 +1,457 @@
+// Plain engine clients (the engine's shell, a script) beside workstations on one company file: the
+// engine's log stays the engine's, so whatever a plain client commits is kept, exactly as the engine
+// alone keeps it; and a page is accepted only on the layer's record that a workstation wrote exactly
+// those bytes. Another program's change is reported as such (page and table) whichever process folds
+// it into the file, until plr_company restamp accepts it; a frame changed in the log is damage and is
+// never stamped.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/data/damage.h"
+#include "platform/data/sqlite/codec.h"
+#include "platform/data/sqlite/connection.h"
+#include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/page_checks.h"
+#include "platform/data/tests/company_tool.h"
+#include "platform/data/tests/test_schemas.h"
+#include "platform/data/transaction.h"
+#include "testing/company_file.h"
+#include "testing/run_tool.h"
+
+namespace plr::data::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::set<std::string> ItemIds() {
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  items.SetFileOrder();
+  std::set<std::string> ids;
+  while (items.TryNext() == Status::kOk) ids.insert(r.ItemID.str());
+  return ids;
+}
+
+// The plain engine's shell, as an administrator runs it.
+std::string Shell(const fs::path& database, const std::string& sql, bool readOnly = false) {
+  std::vector<std::string> args = {"/usr/bin/sqlite3"};
+  if (readOnly) args.push_back("-readonly");
+  args.push_back(database.string());
+  args.push_back(sql);
+  return testlib::RunTool(args);
+}
+
+// The process ends itself at the given write of the layer's record (before or after it).
+std::atomic<int> appendsLeft{-1};
+std::atomic<bool> killAfterWrite{false};
+void KillAtAppend(bool written) {
+  if (written != killAfterWrite.load()) return;
+  if (appendsLeft.fetch_sub(1) == 0) ::kill(::getpid(), SIGKILL);
+}
+
+// A workstation: a forked process that runs the commands it is sent, one line each, and answers each
+// with one line: "open", "save <id>", "count" (the items read), "damaged" (what it was told),
+// "checkpoint" (a checkpoint through the checked layer on a connection of its own), "kill-at <n>
+// <before|after>" (ends itself with SIGKILL at the n-th later write of the layer's record).
+class Workstation {
+ public:
+  explicit Workstation(const fs::path& folder) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(in[1]);
+      ::close(out[0]);
+      Serve(folder, in[0], out[1]);
+      ::_exit(0);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Workstation() { End(); }
+  Workstation(const Workstation&) = delete;
+  Workstation& operator=(const Workstation&) = delete;
+
+  std::string Do(const std::string& command) {
+    const std::string line = command + "\n";
+    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "not sent";
+    std::string answer;
+    char c = 0;
+    while (::read(from_, &c, 1) == 1 && c != '\n') answer += c;
+    return answer;
+  }
+  // Ends the process: told to close the company, or killed (SIGKILL). Its exit code, or 128 + signal.
+  int End(bool kill = false) {
+    if (pid_ <= 0) return -1;
+    if (kill || ::write(to_, "exit\n", 5) != 5) ::kill(pid_, SIGKILL);
+    ::close(to_);
+    ::close(from_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  static void Serve(const fs::path& folder, int in, int out) {
+    std::string line;
+    char c = 0;
+    while (::read(in, &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (line == "exit") break;
+      const std::string answer = Run(folder, line) + "\n";
+      if (::write(out, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
+      line.clear();
+    }
+    Company::Close();
+  }
+  static std::string Run(const fs::path& folder, const std::string& command) {
+    if (command == "open") {
+      if (Company::Open(folder) != Status::kOk) return "refused: " + LastError().Message();
+      return Company::Damaged() ? "damaged: " + db::DamageMessage() : "ok";
+    }
+    if (command == "count") return std::to_string(ItemIds().size());
+    if (command == "damaged") return Company::Damaged() ? "damaged: " + db::DamageMessage() : "sound";
+    if (command == "checkpoint") {
+      sqlite3* raw = nullptr;
+      std::string said = "not opened";
+      if (sqlite3_open_v2((folder / Company::kDatabaseName).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) ==
+          SQLITE_OK) {
+        said = sqlite3_exec(raw, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr) == SQLITE_OK
+                   ? "ok"
+                   : sqlite3_errmsg(raw);
+      }
+      sqlite3_close(raw);
+      return said;
+    }
+    if (command.rfind("kill-at ", 0) == 0) {
+      killAfterWrite = command.find("after") != std::string::npos;
+      appendsLeft = std::atoi(command.c_str() + 8);
+      sqlite::FrameRecord::OnAppend(KillAtAppend);
+      return "ok";
+    }
+    if (command.rfind("save ", 0) == 0) {
+      ItemRecord r;
+      FileManager items(ItemSchema(), r);
+      items.Clear();
+      r.ItemID = command.substr(5);
+      r.OnHand = core::Decimal::FromString("1");
+      return items.TryInsert() == Status::kOk ? "ok" : "refused: " + LastError().Message();
+    }
+    return "unknown command";
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
+
+class PlainWritersTest : public CompanyFolderTest {
+ public:
+  fs::path log() const { return db().string() + "-wal"; }
+
+  void SetUp() override {
+    CompanyFolderTest::SetUp();
+    if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
+    ASSERT_EQ(Company::Open(folder_), Status::kOk);
+    AddItems(3000);
+    if (HasFatalFailure()) return;
+    Company::WaitForCheck();
+    ASSERT_FALSE(Company::Damaged());
+    Company::Close();
+  }
+
+  // What the next open is told, after its sweep.
+  std::string OpenAndCheck() {
+    if (Company::Open(folder_) != Status::kOk) return "refused: " + LastError().Message();
+    Company::WaitForCheck();
+    sqlite::WaitForSweeps();
+    return Company::Damaged() ? db::DamageMessage() : "sound";
+  }
+
+  // plr_company restamp --yes, then the company opens sound holding `ids` and `rows` items in all.
+  void RestampAndOpenSound(const std::set<std::string>& ids, std::size_t rows) {
+    const ToolRun run = RunCompanyTool({"restamp", "--yes", folder_.string()});
+    EXPECT_EQ(run.code, 0) << run.out;
+    ASSERT_EQ(OpenAndCheck(), "sound");
+    const std::set<std::string> read = ItemIds();
+    EXPECT_EQ(read.size(), rows);
+    for (const std::string& id : ids) EXPECT_EQ(read.count(id), 1u) << id;
+    Company::Close();
+    EXPECT_TRUE(sqlite::EveryPageSound(db()));
+  }
+};
+
+const std::string kAnotherProgram = "(table ITEM) was changed by another program";
+const std::string kAnotherProgramPlural = "(table ITEM) were changed by another program";
+
+// An idle workstation, an UPDATE by the engine's shell acknowledged beside it, the workstation killed:
+// the update is kept (a plain read shows it), the next open reports its page as another program's
+// change, plr_company restamp declined changes nothing (the file and its log byte for byte), and
+// confirmed it folds the log in and accepts the page.
+TEST_F(PlainWritersTest, APlainWriteBesideAnIdleWorkstationIsKeptAndReported) {
+  Workstation idle(folder_);
+  ASSERT_EQ(idle.Do("open"), "ok");
+  EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 4242 WHERE rowid = 300"), "");
+  EXPECT_EQ(idle.End(true), 128 + SIGKILL);
+  EXPECT_EQ(Shell(db(), "SELECT Level FROM ITEM WHERE rowid = 300", true), "4242\n");
+  ASSERT_TRUE(fs::exists(log()));
+
+  EXPECT_NE(OpenAndCheck().find(kAnotherProgram), std::string::npos) << db::DamageMessage();
+  Company::Close();
+
+  const std::string file = Contents(db()), logged = Contents(log());
+  const ToolRun declined = RunCompanyTool({"restamp", folder_.string()});
+  EXPECT_EQ(declined.code, 1) << declined.out;
+  EXPECT_NE(declined.out.find("(table ITEM)"), std::string::npos) << declined.out;
+  EXPECT_TRUE(Contents(db()) == file) << "company.db unchanged";
+  EXPECT_TRUE(Contents(log()) == logged) << "company.db-wal unchanged";
+
+  RestampAndOpenSound({}, 3000);
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 300"), "4242");
+}
+
+// A plain transaction that rolls a savepoint back (its pages are written into the log unchanged)
+// between two acknowledged saves of a workstation that is then killed: both saves and the plain
+// commit are there, and the plain commit is reported.
+TEST_F(PlainWritersTest, APlainTransactionBetweenTwoSavesKeepsThemAll) {
+  Workstation saving(folder_);
+  ASSERT_EQ(saving.Do("open"), "ok");
+  ASSERT_EQ(saving.Do("save first"), "ok");
+  EXPECT_EQ(
+      Shell(db(),
+            "BEGIN; UPDATE ITEM SET Level = 222 WHERE rowid = 200; SAVEPOINT s; UPDATE ITEM SET Level = 5 "
+            "WHERE rowid = 2500; ROLLBACK TO s; RELEASE s; COMMIT"),
+      "");
+  ASSERT_EQ(saving.Do("save second"), "ok");
+  EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+  EXPECT_EQ(Shell(db(), "SELECT count(*), sum(Level) FROM ITEM", true), "3002|222\n");
+
+  const std::string told = OpenAndCheck();
+  EXPECT_TRUE(told.find(kAnotherProgram) != std::string::npos ||
+              told.find(kAnotherProgramPlural) != std::string::npos)
+      << told;
+  Company::Close();
+  RestampAndOpenSound({"first", "second"}, 3002);
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 200"), "222");
+}
+
+// A byte flipped in the page of a committed frame of the log while a workstation has the company
+// open: whichever process copies it into the file, it is never stamped there and is reported.
+TEST_F(PlainWritersTest, AFrameChangedInTheLogIsNeverStamped) {
+  const fs::path backup = folder_ / "backup.db";
+  fs::copy_file(db(), backup);
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "a plain client checkpoints" : "the workstation checkpoints");
+    fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
+    for (const char* suffix : {"-wal", "-shm", sqlite::kFindingSuffix}) fs::remove(db().string() + suffix);
+    Workstation open(folder_);
+    ASSERT_EQ(open.Do("open"), "ok");
+    for (const char* id : {"x1", "x2", "x3"}) ASSERT_EQ(open.Do(std::string("save ") + id), "ok");
+    // The last frame: the page of the last commit.
+    const std::string bytes = Contents(log());
+    const std::size_t frame = 24 + 4096;
+    const std::size_t frames = (bytes.size() - 32) / frame;
+    ASSERT_GT(frames, 0u);
+    const std::size_t at = 32 + (frames - 1) * frame + 24 + 2048;
+    const std::uint32_t page =
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at - 2048 - 24])) << 24) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at - 2048 - 23])) << 16) |
+        (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at - 2048 - 22])) << 8) |
+        static_cast<unsigned char>(bytes[at - 2048 - 21]);
+    ASSERT_TRUE(testlib::WriteBelowTheFilesTimes(log(), static_cast<off_t>(at),
+                                                 std::string(1, static_cast<char>(bytes[at] ^ 0x10))));
+    if (plain) {
+      EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+    } else {
+      EXPECT_EQ(open.Do("checkpoint"), "ok");
+    }
+    open.End();
+    // The page as the file now has it fails its stamp.
+    const std::string file = Contents(db());
+    ASSERT_GE(file.size(), std::size_t{page} * 4096);
+    const auto* p = reinterpret_cast<const unsigned char*>(file.data()) + std::size_t{page - 1} * 4096;
+    const std::uint64_t sum = sqlite::PageChecksum(p, 4096, page);
+    EXPECT_NE(std::memcmp(&sum, p + 4096 - 8, 8), 0) << "page " << page << " was stamped";
+    const std::string told = OpenAndCheck();
+    EXPECT_NE(told.find("page " + std::to_string(page) + " "), std::string::npos) << told;
+    // Copied by the workstation, the frame is known to have been changed in the log: damage.
+    if (!plain) EXPECT_NE(told.find("does not match its checksum"), std::string::npos) << told;
+    Company::Close();
+  }
+}
+
+// The engine's shell checkpoints while a workstation stays open and keeps saving and reading: the
+// workstation's own pages, copied into the file unstamped, are vouched for by the record: no finding,
+// every save kept.
+TEST_F(PlainWritersTest, APlainCheckpointBesideASavingWorkstationFindsNothing) {
+  std::set<std::string> saved;
+  {
+    Workstation open(folder_);
+    ASSERT_EQ(open.Do("open"), "ok");
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 10; ++i) {
+        const std::string id = "p" + std::to_string(round) + "_" + std::to_string(i);
+        ASSERT_EQ(open.Do("save " + id), "ok");
+        saved.insert(id);
+      }
+      EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+      EXPECT_EQ(open.Do("count"), std::to_string(3000 + saved.size()));
+      EXPECT_EQ(open.Do("damaged"), "sound");
+    }
+    EXPECT_EQ(open.End(), 0);
+  }
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  const std::set<std::string> ids = ItemIds();
+  for (const std::string& id : saved) EXPECT_EQ(ids.count(id), 1u) << id;
+  EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
+  Company::Close();
+}
+
+// A plain client writes a page and writes it back to its earlier content (A, B, A) beside a
+// workstation whose checkpoint then copies it into the file: reported, never stamped on the strength
+// of a content a workstation once wrote.
+TEST_F(PlainWritersTest, APageWrittenBackToAnEarlierContentIsReported) {
+  Workstation open(folder_);
+  ASSERT_EQ(open.Do("open"), "ok");
+  EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "");
+  EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 0 WHERE rowid = 1000"), "");
+  EXPECT_EQ(open.Do("checkpoint"), "ok");
+  open.Do("count");  // reads every page of the items
+  const std::string told = open.Do("damaged");
+  EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
+}
+
+// A plain writer while two workstations save, round after round, whoever folds its commit into the
+// file (the last workstation closing, a workstation's checkpoint, the shell's): the same verdict every
+// round, and nothing lost.
+TEST_F(PlainWritersTest, APlainWriterBesideTwoSavingWorkstationsGetsOneVerdict) {
+  const char* rounds = std::getenv("PLR_PLAIN_WRITER_ROUNDS");
+  const int count = rounds != nullptr ? std::atoi(rounds) : 3;
+  std::set<std::string> saved;
+  for (int round = 0; round < count; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      Workstation a(folder_), b(folder_);
+      ASSERT_EQ(a.Do("open"), "ok");
+      ASSERT_EQ(b.Do("open"), "ok");
+      for (int i = 0; i < 6; ++i) {
+        const std::string id = "r" + std::to_string(round) + "_" + std::to_string(i);
+        ASSERT_EQ((i % 2 == 0 ? a : b).Do("save " + id), "ok");
+        saved.insert(id);
+        if (i == 2)
+          EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = " + std::to_string(round + 1) +
+                                    " WHERE rowid = " + std::to_string(100 + round)),
+                    "");
+      }
+      if (round % 3 == 1) EXPECT_EQ(a.Do("checkpoint"), "ok");
+      if (round % 3 == 2) EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+    }
+    const std::string told = OpenAndCheck();
+    EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
+    Company::Close();
+    RestampAndOpenSound(saved, 3000 + saved.size());
+    EXPECT_EQ(
+        testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = " + std::to_string(100 + round)),
+        std::to_string(round + 1));
+  }
+}
+
+// A backup copied over company.db with the log of the file it replaced left beside it: the engine
+// would apply that log to the backup. The open is refused before it does, nothing is written; with
+// the log moved away, as the message says, the backup opens sound, and a log of its own left by a
+// crash afterwards is applied as any other.
+TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideTheOldLogIsRefused) {
+  const fs::path backup = folder_ / "backup.db";
+  fs::copy_file(db(), backup);
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save a" + std::to_string(i)), "ok");
+    ASSERT_EQ(saving.Do("checkpoint"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save b" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(fs::exists(log()));
+  fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
+  const std::string file = Contents(db()), logged = Contents(log());
+  EXPECT_NE(Company::Open(folder_), Status::kOk);
+  EXPECT_NE(
+      LastError().Message().find(": company.db-wal does not belong to company.db (was a backup restored?)"),
+      std::string::npos)
+      << LastError().Message();
+  Company::Close();
+  EXPECT_TRUE(Contents(db()) == file) << "company.db unchanged";
+  EXPECT_TRUE(Contents(log()) == logged) << "company.db-wal unchanged";
+
+  fs::remove(log());
+  fs::remove(db().string() + "-shm");
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  EXPECT_EQ(ItemIds().size(), 3000u);
+  Company::Close();
+  // Saves on the restored file, then a crash: its own log belongs to it.
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save c" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+  }
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  EXPECT_EQ(ItemIds().size(), 3005u);
+  Company::Close();
+}
+
+// A workstation killed at each write of the layer's record while it saves (just before it, just
+// after it): every save it acknowledged is there at the next open, with no finding.
+TEST_F(PlainWritersTest, AKillAtEachWriteOfTheRecordLosesNoAcknowledgedSave) {
+  std::set<std::string> acknowledged;
+  int kills = 0;
+  for (const char* when : {"before", "after"}) {
+    for (int n = 0; n < 8; ++n) {
+      SCOPED_TRACE(std::string("killed ") + when + " write " + std::to_string(n));
+      Workstation saving(folder_);
+      ASSERT_EQ(saving.Do("open"), "ok");
+      ASSERT_EQ(saving.Do("kill-at " + std::to_string(n) + " " + when), "ok");
+      for (int i = 0; i < 10; ++i) {
+        const std::string id = std::string(when) + std::to_string(n) + "_" + std::to_string(i);
+        const std::string said = saving.Do("save " + id);
+        if (said != "ok") break;
+        acknowledged.insert(id);
+      }
+      EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+      ++kills;
+      ASSERT_EQ(OpenAndCheck(), "sound");
+      const std::set<std::string> ids = ItemIds();
+      for (const std::string& id : acknowledged) EXPECT_EQ(ids.count(id), 1u) << id;
+      Company::Close();
+      EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(kills, 16);
+}
+
+}  // namespace
+}  // namespace plr::data::testing
