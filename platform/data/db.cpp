@@ -53,7 +53,19 @@ std::string DamageMessage() {
   std::lock_guard lock(findingMu);
   std::string message;
   if (!findingDatabase.empty()) message = sqlite::FindingMessage(findingDatabase);
-  return message.empty() ? std::string(kRestoreAdvice) : message;
+  if (!message.empty()) return message;
+  return findingDatabase.empty() ? std::string(kRestoreAdvice) : RestoreAdvice(findingDatabase);
+}
+
+std::string RestoreAdvice(const std::filesystem::path& database) {
+  const std::string name = database.filename().string();
+  const std::filesystem::path backup = sqlite::NewestBackup(database);
+  return "the company database is damaged; nothing more is written to it. Restore it from a backup: close "
+         "every "
+         "workstation that has the company open, copy the backup" +
+         (backup.empty() ? std::string() : " (the newest is " + backup.string() + ")") + " over " + name +
+         ", and remove " + name + "-wal and " + name +
+         "-shm if they are there (they belong to the damaged file and would be applied to the restored one)";
 }
 
 void RecordDamageOf(const std::filesystem::path& database) {
@@ -125,7 +137,7 @@ Status CodeFailure(int rc, std::string message, Where where) {
     // The data layer's own notice (the finding's message an open was refused with) is kept over the
     // general advice.
     if (std::string told = DamageMessage();
-        told != kRestoreAdvice || message.rfind("the company database is damaged", 0) != 0)
+        told.rfind(kRestoreAdvicePrefix, 0) != 0 || message.rfind("the company database is damaged", 0) != 0)
       message = std::move(told);
   } else if (primary == kCorrupt || primary == kNotADb) {
     NoteDamaged();

@@ -101,14 +101,38 @@ std::string FileName(const std::filesystem::path& database) {
 
 }  // namespace
 
+std::filesystem::path NewestBackup(const std::filesystem::path& database) {
+  const std::filesystem::path folder =
+      (database.has_parent_path() ? database.parent_path() : std::filesystem::path(".")) / "Backups";
+  std::filesystem::path newest;
+  std::filesystem::file_time_type newestTime{};
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // The backups PREPOSTBACKUP makes: company-YYYYMMDD-HHMMSS[-n].db, regular files.
+    if (name.rfind("company-", 0) != 0 || name.size() < 4 || name.compare(name.size() - 3, 3, ".db") != 0 ||
+        !it->is_regular_file(ec) || it->is_symlink(ec))
+      continue;
+    const auto time = it->last_write_time(ec);
+    if (ec) continue;
+    if (newest.empty() || time > newestTime || (time == newestTime && it->path() > newest)) {
+      newest = it->path();
+      newestTime = time;
+    }
+  }
+  return newest;
+}
+
 std::string DamagedMessage(const std::filesystem::path& database, const std::string& description) {
   const std::string name = FileName(database);
   const std::filesystem::path folder = database.has_parent_path() ? database.parent_path() : ".";
+  const std::filesystem::path backup = NewestBackup(database);
   std::string m = "the company database is damaged";
   if (!description.empty()) m += " (" + description + ")";
   m += "; nothing more is written to it. Restore it from a backup: close every workstation that has the "
-       "company open, copy the backup over " +
-       name + ", and remove " + name + "-wal and " + name +
+       "company open, copy the backup" +
+       (backup.empty() ? std::string() : " (the newest is " + backup.string() + ")") + " over " + name +
+       ", and remove " + name + "-wal and " + name +
        "-shm if they are there (they belong to the damaged file and would be applied to the restored "
        "one). Only when an administrator knows that another program changed the file (the database "
        "engine's own shell, a script), close every workstation and run plr_company restamp " +
@@ -877,7 +901,7 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
       if (!FindingStands(path))
         RecordFinding(path, what, DamagedMessage(path, FailedCheckDescription(path, what)));
       message = FindingMessage(path);
-      if (message.empty()) message = db::kRestoreAdvice;
+      if (message.empty()) message = db::RestoreAdvice(path);
     }
     sqlite3_close_v2(raw);
     if (session) session->Refused();

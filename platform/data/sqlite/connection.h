@@ -155,6 +155,9 @@ bool FindingStands(const std::filesystem::path& database);
 // The message of the finding beside `database` (empty: none).
 std::string FindingMessage(const std::filesystem::path& database);
 inline constexpr const char* kFindingSuffix = "-damaged";
+// The newest backup in the company's Backups folder beside `database` (the files PREPOSTBACKUP makes,
+// company-YYYYMMDD-HHMMSS.db), by modification time; empty when there is none.
+std::filesystem::path NewestBackup(const std::filesystem::path& database);
 // What the user is told of damage in `database` (`description`: what failed, may be empty): that it
 // is damaged, what to do and how to put a restored file in place, and where the finding is kept.
 std::string DamagedMessage(const std::filesystem::path& database, const std::string& description);

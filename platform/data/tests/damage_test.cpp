@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -678,11 +679,21 @@ TEST_F(DamageTest, ABitFlippedInARowsValueIsDamageAndStampedOnlyWhenConfirmed) {
   const std::string page = FlipABitOfARowsValue();
   if (HasFatalFailure()) return;
   EXPECT_EQ(testlib::PlainQuery(db(), "PRAGMA integrity_check"), "ok") << "the b-tree and its indexes hold";
+  // The backups made before postings: the message names the newest.
+  fs::create_directory(folder_ / "Backups");
+  const fs::path older = folder_ / "Backups" / "company-20260101-090000.db";
+  const fs::path newer = folder_ / "Backups" / "company-20260102-090000.db";
+  for (const fs::path& backup : {newer, older}) std::ofstream(backup) << "backup";
+  fs::last_write_time(older, fs::last_write_time(newer) - std::chrono::hours(24));
+
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
   EXPECT_TRUE(Company::Damaged());
   sqlite::WaitForSweeps();
   const std::string told = db::DamageMessage();
+  EXPECT_NE(told.find("copy the backup (the newest is " + newer.string() + ") over company.db"),
+            std::string::npos)
+      << told;
   EXPECT_EQ(told.rfind("the company database is damaged (" + page + " does not match its checksum); ", 0), 0)
       << told;
   EXPECT_NE(told.find("plr_company restamp " + folder_.string()), std::string::npos) << told;
