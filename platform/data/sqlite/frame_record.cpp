@@ -31,6 +31,9 @@ constexpr std::uint32_t kCommitEntry = 0x504C5245;  // "PLRE": the frame ends a 
 constexpr std::uint32_t kForeignPage = 0x504C524F;  // "PLRO"
 constexpr std::uint32_t kFileNote = 0x504C524E;     // "PLRN"
 constexpr std::uint32_t kBase = 0x504C5242;         // "PLRB"
+// The record's first entry: a number of its own, new each time the record begins again (made, or
+// emptied by plr_company restamp), so that a process that read an earlier record reads this one anew.
+constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
 
 std::uint32_t CheckOf(const Raw& r) {
   std::uint64_t h = 0xCBF29CE484222325ULL;
@@ -90,7 +93,16 @@ bool FrameRecord::OpenForWriting() {
     return false;
   }
   writeFd_ = fd;
+  if (st.st_size == 0) Begin();
   return true;
+}
+
+void FrameRecord::Begin() {
+  std::uint64_t number = 0;
+  sqlite3_randomness(sizeof number, &number);
+  Raw r{kBeginning, 0, 0, 0, 0, 0, number};
+  r.check = CheckOf(r);
+  if (::write(writeFd_, &r, sizeof r) == static_cast<ssize_t>(sizeof r)) dirty_ = true;
 }
 
 int FrameRecord::Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
@@ -172,8 +184,15 @@ void FrameRecord::Load() {
   if (readFd_ < 0) return;
   struct stat st {};
   if (::fstat(readFd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if (st.st_size < loaded_) {
-    // Emptied since (by plr_company restamp): read again from its start.
+  // A record begun again since it was read (emptied by plr_company restamp) is read from its start.
+  Raw first{};
+  const std::uint64_t beginning =
+      st.st_size >= static_cast<off_t>(sizeof first) &&
+              ::pread(readFd_, &first, sizeof first, 0) == static_cast<ssize_t>(sizeof first) &&
+              first.kind == kBeginning && first.check == CheckOf(first)
+          ? first.e
+          : 0;
+  if (st.st_size < loaded_ || beginning != beginning_) {
     frames_.clear();
     contents_.clear();
     foreign_.clear();
@@ -183,6 +202,7 @@ void FrameRecord::Load() {
     lastCommitIndex_ = 0;
     lastCommitUndo_.clear();
     loaded_ = 0;
+    beginning_ = beginning;
   }
   if (st.st_size > loaded_) {
     std::vector<Raw> entries(static_cast<std::size_t>(st.st_size - loaded_) / sizeof(Raw));
@@ -255,6 +275,8 @@ void FrameRecord::Drop() {
     lastCommitIndex_ = 0;
     lastCommitUndo_.clear();
     loaded_ = 0;
+    beginning_ = 0;
+    Begin();
   }
 }
 

@@ -88,6 +88,8 @@ class FrameRecord {
   // Reads the entries appended since the last read (every process's). Under mu_.
   void Load();
   bool OpenForWriting();
+  // Writes the record's first entry (a record just made or emptied).
+  void Begin();
 
   struct Key {
     std::uint32_t salt1, salt2, index;
@@ -115,6 +117,7 @@ class FrameRecord {
   int readFd_ = -1;
   bool dirty_ = false;
   off_t loaded_ = 0;
+  std::uint64_t beginning_ = 0;  // the first entry's number of the record as it was read
   std::unordered_map<Key, Entry, KeyHash> frames_;
   std::unordered_set<std::pair<std::uint32_t, std::uint64_t>, PageSumHash> contents_;
   std::unordered_set<std::uint32_t> foreign_;
