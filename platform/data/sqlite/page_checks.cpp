@@ -1,23 +1,13 @@
 #include "platform/data/sqlite/page_checks.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
-#include "platform/data/running_count.h"
+#include "platform/data/sqlite/checked_pages.h"
 #include "platform/data/sqlite/frame_record.h"
 #include "platform/data/sqlite/log_file.h"
 #include "platform/data/sqlite/wal_frames.h"
@@ -25,54 +15,6 @@
 namespace plr::data::sqlite {
 
 namespace {
-
-std::uint32_t BigEndian32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-// What a database header says about its pages: their size, the bytes each reserves at its end,
-// whether it carries the mark of a checked company, and the page count when the header vouches for
-// it (bytes 92-95 equal the change counter at 24-27).
-struct PageLayout {
-  int pageSize = 0;
-  int reserved = 0;
-  bool marked = false;
-  std::uint32_t pages = 0;  // 0: not known
-};
-
-PageLayout LayoutOf(const unsigned char* header) {
-  PageLayout l;
-  const int size = (header[16] << 8) | header[17];
-  l.pageSize = size == 1 ? 65536 : size;
-  l.reserved = header[20];
-  l.marked = BigEndian32(header + 68) == kCheckedCompanyId;
-  if (BigEndian32(header + 92) == BigEndian32(header + 24)) l.pages = BigEndian32(header + 28);
-  return l;
-}
-
-bool Checked(const PageLayout& l) {
-  return l.reserved == kChecksumBytes && l.pageSize >= 512;
-}
-// A header that carries the mark of a checked company but no room for the checksum is damaged: the
-// file is never read (or rewritten) as an unchecked one.
-bool HeaderDamaged(const PageLayout& l) {
-  return l.marked && !Checked(l);
-}
-
-bool PageSound(const unsigned char* page, std::size_t size, std::uint32_t pageNumber) {
-  const std::uint64_t sum = PageChecksum(page, size, pageNumber);
-  return std::memcmp(&sum, page + size - kChecksumBytes, kChecksumBytes) == 0;
-}
-
-// Whether a page of the database file `database` is accepted: its stamp holds, or (a plain client's
-// checkpoint copied it in as the engine had it) the record shows a workstation handed exactly its
-// content to the log.
-bool PageAccepted(const char* database, const unsigned char* page, std::size_t size,
-                  std::uint32_t pageNumber) {
-  const std::uint64_t sum = PageChecksum(page, size, pageNumber);
-  if (std::memcmp(&sum, page + size - kChecksumBytes, kChecksumBytes) == 0) return true;
-  return database != nullptr && database[0] != '\0' && FrameRecord::For(database).Vouches(pageNumber, sum);
-}
 
 // The last checked read of the process that failed: a page number, a frame of the log, or the header.
 std::atomic<std::uint32_t> lastFailedPage{0};
@@ -93,9 +35,10 @@ struct CheckedFile {
   // and freed when it closes (after the engine's last write through it, a checkpoint included).
   unsigned char* copy;
   int copySize;
-  std::uint32_t failedPage;  // the last page whose read failed here (0: none)
-  bool failedHeader;         // a read failed on a damaged header
-  const char* name;          // the file's name as the engine opened it
+  std::uint32_t failedPage;   // the last page whose read failed here (0: none)
+  std::uint32_t failedFrame;  // the last frame of its log whose read failed (0: none)
+  bool failedHeader;          // a read failed on a damaged header
+  const char* name;           // the file's name as the engine opened it
   // A checkpoint is copying frames of the log into this database file (between the engine's
   // SQLITE_FCNTL_CKPT_START and SQLITE_FCNTL_CKPT_DONE), and the frame it read last: its page, what
   // the record says of it and the sum of its content.
@@ -128,6 +71,7 @@ std::uint32_t PageAt(sqlite3_int64 offset, int pageSize) {
 
 int PageFailed(CheckedFile* c, std::uint32_t page) {
   c->failedPage = page;
+  c->failedFrame = 0;
   lastFailedPage.store(page);
   lastFailedHeader.store(false);
   return SQLITE_IOERR_DATA;
@@ -149,6 +93,7 @@ int Close(sqlite3_file* f) {
 
 int LogFrameFailed(CheckedFile* c, std::uint32_t frame) {
   c->failedPage = 0;
+  c->failedFrame = frame;
   lastFailedFrame.store(frame);
   lastFailedPage.store(0);
   lastFailedHeader.store(false);
@@ -407,6 +352,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   c->copy = nullptr;
   c->copySize = 0;
   c->failedPage = 0;
+  c->failedFrame = 0;
   c->failedHeader = false;
   c->name = c->database && Guarded(name) ? name : nullptr;
   c->checkpointing = false;
@@ -438,6 +384,8 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
 sqlite3_vfs checkedVfs;
 std::atomic<PrepareConnection> prepareConnection{nullptr};
 
+}  // namespace
+
 // The engine's file of the main database of `db`, below the checks: its reads are the file's bytes
 // as they are, through the descriptor the engine keeps.
 sqlite3_file* BelowTheChecks(sqlite3* db) {
@@ -447,12 +395,29 @@ sqlite3_file* BelowTheChecks(sqlite3* db) {
     return nullptr;
   return f->pMethods == &kMethods ? Real(f) : f;
 }
+namespace {
 CheckedFile* CheckedFileOf(sqlite3* db) {
   sqlite3_file* f = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || f == nullptr ||
       f->pMethods != &kMethods)
     return nullptr;
   return Of(f);
+}
+}  // namespace
+
+std::string FailedReadOf(sqlite3* db) {
+  const CheckedFile* c = CheckedFileOf(db);
+  if (c == nullptr) return {};
+  if (c->failedHeader) return "header";
+  if (c->failedFrame != 0) return "log frame " + std::to_string(c->failedFrame);
+  return c->failedPage != 0 ? "page " + std::to_string(c->failedPage) : std::string();
+}
+void ForgetFailedRead(sqlite3* db) {
+  if (CheckedFile* c = CheckedFileOf(db); c != nullptr) {
+    c->failedPage = 0;
+    c->failedFrame = 0;
+    c->failedHeader = false;
+  }
 }
 
 bool ReadHeader(sqlite3_file* f, PageLayout& layout) {
@@ -491,7 +456,7 @@ bool AnyPageSound(sqlite3_file* f, const PageLayout& layout) {
 // A read connection of its own to the database file `path` (through the checks); null when the file
 // cannot be opened. The engine keeps the descriptor of a file open while another connection of the
 // process holds a lock on it, so closing this one takes no lock from anyone.
-sqlite3* OpenForReading(const std::filesystem::path& path, const char* vfs = nullptr) {
+sqlite3* OpenForReading(const std::filesystem::path& path, const char* vfs) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, vfs) != SQLITE_OK) {
     sqlite3_close_v2(db);
@@ -504,113 +469,6 @@ sqlite3* OpenForReading(const std::filesystem::path& path, const char* vfs = nul
   if (const PrepareConnection prepare = prepareConnection.load(); prepare != nullptr) prepare(db);
   return db;
 }
-
-// Reads every page of the file below the checks through the engine's file of the sweep's own
-// connection and verifies its checksum, and the file's size against its pages: false when something
-// failed (`what` says what). A page a checkpoint is writing as it is read may be torn, and one may
-// be passed over until it is written: such a failure is only a suspicion, settled through the
-// engine (Settle). `stop` ends it early.
-enum class RawResult { kSound, kSuspect, kStopped };
-constexpr std::size_t kChunkAlign = 4096;
-RawResult SweepFile(sqlite3* db, const bool& stop, std::mutex& mu, std::string& what) {
-  sqlite3_file* f = BelowTheChecks(db);
-  const char* name = sqlite3_db_filename(db, "main");
-  PageLayout layout;
-  if (!ReadHeader(f, layout)) return RawResult::kStopped;
-  if (HeaderDamaged(layout)) {
-    what = "header";
-    return RawResult::kSuspect;
-  }
-  if (!Checked(layout)) return RawResult::kStopped;
-  if (!SizeFits(f, layout)) {
-    what = "size";
-    return RawResult::kSuspect;
-  }
-  sqlite3_int64 size = 0;
-  if (f->pMethods->xFileSize(f, &size) != SQLITE_OK) return RawResult::kStopped;
-  const auto pageSize = static_cast<std::size_t>(layout.pageSize);
-  // The page the engine's lock byte falls in (at 1 GiB) is never written.
-  const auto lockPage = static_cast<std::uint32_t>(0x40000000 / pageSize + 1);
-  const std::size_t pagesARead = std::max<std::size_t>(1, (std::size_t{1} << 20) / pageSize);
-  // The chunk starts on a memory page: the kernel copies into an aligned buffer several times faster
-  // than into one the allocator placed a few bytes past a page's start.
-  const std::size_t chunkSize = pagesARead * pageSize;
-  struct AlignedFree {
-    void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{kChunkAlign}); }
-  };
-  const std::unique_ptr<unsigned char[], AlignedFree> chunk(
-      static_cast<unsigned char*>(::operator new[](chunkSize, std::align_val_t{kChunkAlign})));
-  for (std::uint32_t first = 1;; first += static_cast<std::uint32_t>(pagesARead)) {
-    {
-      std::lock_guard lock(mu);
-      if (stop) return RawResult::kStopped;
-    }
-    const sqlite3_int64 at = static_cast<sqlite3_int64>(first - 1) * static_cast<sqlite3_int64>(pageSize);
-    if (at >= size) return RawResult::kSound;
-    const auto want =
-        static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(chunkSize), size - at));
-    const int rc = f->pMethods->xRead(f, chunk.get(), want, at);
-    // A file a checkpoint shortened meanwhile ends where it now ends.
-    if (rc == SQLITE_IOERR_SHORT_READ) return RawResult::kSound;
-    if (rc != SQLITE_OK) return RawResult::kStopped;
-    const std::size_t pages = static_cast<std::size_t>(want) / pageSize;
-    for (std::size_t i = 0; i < pages; ++i) {
-      const auto number = static_cast<std::uint32_t>(first + i);
-      if (number == lockPage || PageAccepted(name, chunk.get() + i * pageSize, pageSize, number)) continue;
-      what = "page " + std::to_string(number);
-      return RawResult::kSuspect;
-    }
-  }
-}
-
-// Settles a suspicion of the raw sweep through the engine, on the sweep's connection: for a page or
-// the header, by reading every page of every table and index through the engine (one snapshot of
-// the database, its log included, each page read from the file verified), which names the page that
-// failed; for the size, by looking again under a read transaction.
-SweepResult Settle(sqlite3* db, std::string& what, std::string& description) {
-  if (what == "size") {
-    SweepResult result = SweepResult::kSound;
-    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-      result = SweepResult::kStopped;
-    PageLayout layout;
-    sqlite3_file* f = BelowTheChecks(db);
-    if (result == SweepResult::kSound && ReadHeader(f, layout) && Checked(layout) && !SizeFits(f, layout)) {
-      result = SweepResult::kDamaged;
-      description = "the file's size does not fit its pages (it was cut short)";
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    return result;
-  }
-  CheckedFile* c = CheckedFileOf(db);
-  if (c != nullptr) {
-    c->failedPage = 0;
-    c->failedHeader = false;
-  }
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM dbstat", -1, &st, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(st);
-  const int primary = rc & 0xFF;
-  SweepResult result = SweepResult::kStopped;
-  if (rc == SQLITE_ROW) {
-    result = SweepResult::kSound;
-  } else if ((rc & 0xFF) == SQLITE_IOERR && c != nullptr && (c->failedPage != 0 || c->failedHeader)) {
-    // A read the checks refused (the engine may pass it on as a plain I/O error).
-    result = SweepResult::kDamaged;
-    what = c->failedHeader ? "header" : "page " + std::to_string(c->failedPage);
-    const char* file = sqlite3_db_filename(db, "main");
-    description = c->failedHeader                      ? "its header is damaged"
-                  : file != nullptr && file[0] != '\0' ? FailedCheckDescription(file, what)
-                                                       : what + " does not match its checksum";
-  } else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_DATA) {
-    result = SweepResult::kDamaged;
-    what.clear();
-    description = sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(st);
-  return result;
-}
-
-}  // namespace
 
 std::uint64_t PageChecksum(const unsigned char* page, std::size_t size, std::uint32_t pageNumber) {
   // Two running sums of the page's 64-bit words (a Fletcher sum), the second of the first, started
@@ -707,42 +565,6 @@ void InstallPageChecks(PrepareConnection prepare) {
   });
 }
 
-bool StampPageChecks(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  unsigned char header[100];
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-  const PageLayout layout = ok ? LayoutOf(header) : PageLayout{};
-  ok = ok && Checked(layout);
-  const auto pageSize = static_cast<std::size_t>(ok ? layout.pageSize : 512);
-  std::vector<unsigned char> page(pageSize);
-  for (std::uint32_t number = 1; ok; ++number) {
-    const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(pageSize);
-    const ssize_t n = ::pread(fd, page.data(), pageSize, at);
-    if (n == 0) break;
-    ok = n == static_cast<ssize_t>(pageSize);
-    if (!ok) break;
-    if (number == 1) {
-      // The file is marked as a checked company (the application id, header bytes 68-71).
-      const unsigned char mark[4] = {static_cast<unsigned char>(kCheckedCompanyId >> 24),
-                                     static_cast<unsigned char>(kCheckedCompanyId >> 16),
-                                     static_cast<unsigned char>(kCheckedCompanyId >> 8),
-                                     static_cast<unsigned char>(kCheckedCompanyId)};
-      std::memcpy(page.data() + 68, mark, sizeof mark);
-      ok = ::pwrite(fd, mark, sizeof mark, 68) == static_cast<ssize_t>(sizeof mark);
-    }
-    const std::uint64_t sum = PageChecksum(page.data(), pageSize, number);
-    std::memcpy(page.data() + pageSize - kChecksumBytes, &sum, kChecksumBytes);
-    ok = ok && ::pwrite(fd, page.data() + pageSize - kChecksumBytes, kChecksumBytes,
-                        at + static_cast<off_t>(pageSize - kChecksumBytes)) == kChecksumBytes;
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 HeaderFacts HeaderOf(sqlite3* db) {
   PageLayout layout;
   HeaderFacts facts;
@@ -770,255 +592,8 @@ std::string TakeLastFailedRead() {
   return page != 0 ? "page " + std::to_string(page) : std::string();
 }
 
-JudgedLog JudgeLog(const std::filesystem::path& database) {
-  JudgedLog judged;
-  const std::string name = database.string();
-  const LogReader log(name + "-wal");
-  judged.read = !log.planted();
-  if (!log.valid()) return judged;
-  FrameRecord& record = FrameRecord::For(name);
-  struct Pending {
-    std::uint32_t page;
-    FrameRecord::Seen seen;
-    std::uint32_t index;
-  };
-  std::vector<Pending> pending;
-  std::uint32_t broken = 0;
-  log.Walk([&](const LogFrame& f) {
-    if (!f.chained) {
-      if (broken == 0) broken = f.index;
-      // A commit frame past where the engine's recovery ends the log, whose page is the one a
-      // workstation handed to it: a committed save the recovery would drop.
-      if (f.current && f.commit != 0 &&
-          record.Frame(log.salt1(), log.salt2(), f.index, f.page,
-                       PageChecksum(f.image, log.pageSize(), f.page)) == FrameRecord::Seen::kMatches) {
-        judged.droppedFrame = broken;
-        return false;
-      }
-      return true;
-    }
-    const std::uint64_t sum = PageChecksum(f.image, log.pageSize(), f.page);
-    pending.push_back({f.page, record.Frame(log.salt1(), log.salt2(), f.index, f.page, sum), f.index});
-    if (pending.back().seen == FrameRecord::Seen::kNone) judged.sums[f.index] = sum;
-    if (f.commit == 0) return true;
-    for (const Pending& p : pending) {
-      judged.last[p.page] = p.seen;
-      if (p.seen == FrameRecord::Seen::kDiffers && judged.changedFrame == 0) judged.changedFrame = p.index;
-      if (p.seen == FrameRecord::Seen::kNone) judged.foreign.emplace_back(p.page, judged.sums[p.index]);
-    }
-    pending.clear();
-    return true;
-  });
-  return judged;
-}
-
-bool LogBelongs(const std::filesystem::path& database) {
-  const std::string name = database.string();
-  const LogReader log(name + "-wal");
-  if (!log.valid()) return true;
-  // The sums of each page's committed images in the log.
-  std::map<std::uint32_t, std::vector<std::uint64_t>> images;
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> pending;
-  log.Walk([&](const LogFrame& f) {
-    if (!f.chained) return false;
-    pending.emplace_back(f.page, PageChecksum(f.image, log.pageSize(), f.page));
-    if (f.commit != 0) {
-      for (const auto& [page, sum] : pending) images[page].push_back(sum);
-      pending.clear();
-    }
-    return true;
-  });
-  if (images.empty()) return true;
-  InstallPageChecks();
-  sqlite3* plain = OpenForReading(database, PlainVfs());
-  if (plain == nullptr) return true;
-  sqlite3_file* f = BelowTheChecks(plain);
-  PageLayout layout;
-  sqlite3_int64 size = 0;
-  bool belongs = true;
-  if (ReadHeader(f, layout) && Checked(layout) &&
-      static_cast<std::uint32_t>(layout.pageSize) == log.pageSize() &&
-      f->pMethods->xFileSize(f, &size) == SQLITE_OK) {
-    FrameRecord& record = FrameRecord::For(name);
-    std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
-    for (const auto& [number, sums] : images) {
-      std::uint64_t earlier = 0;
-      const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
-      // A page the file does not hold yet, one the record knows no earlier image of, and one whose
-      // stamp fails (another program's, which the checks report) say nothing here.
-      if (at + layout.pageSize > size || !record.EarlierImage(number, log.salt1(), log.salt2(), earlier) ||
-          f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK ||
-          !PageSound(page.data(), page.size(), number))
-        continue;
-      const std::uint64_t sum = PageChecksum(page.data(), page.size(), number);
-      if (sum != earlier && std::find(sums.begin(), sums.end(), sum) == sums.end()) {
-        belongs = false;
-        break;
-      }
-    }
-  }
-  sqlite3_close_v2(plain);
-  return belongs;
-}
-
-bool StillFails(const std::filesystem::path& database, const std::string& what) {
-  std::vector<std::string> items;
-  for (std::size_t at = 0; at <= what.size();) {
-    const std::size_t end = std::min(what.find("; ", at), what.size());
-    items.push_back(what.substr(at, end - at));
-    at = end + 2;
-  }
-  bool inTheFile = false;
-  for (const std::string& item : items) {
-    if (item.rfind("log frame ", 0) == 0) {
-      if (BrokenLogFrame(database.string() + "-wal") != 0) return true;
-      const JudgedLog log = JudgeLog(database);
-      if (log.changedFrame != 0 || log.droppedFrame != 0) return true;
-    } else {
-      inTheFile = true;
-    }
-  }
-  if (!inTheFile) return false;
-  // A page is looked at as the engine reads it: its last committed image in the log, when the log
-  // holds one, must be the one a workstation handed to it.
-  const JudgedLog log = JudgeLog(database);
-  for (const std::string& item : items) {
-    if (item.rfind("page ", 0) != 0) continue;
-    const auto it = log.last.find(static_cast<std::uint32_t>(std::strtoul(item.c_str() + 5, nullptr, 10)));
-    if (it != log.last.end() && it->second != FrameRecord::Seen::kMatches) return true;
-  }
-  std::error_code ec;
-  if (!std::filesystem::exists(database, ec)) return false;
-  sqlite3* db = OpenForReading(database);
-  if (db == nullptr) return true;  // what cannot be looked at again still stands
-  // Under a read transaction: no checkpoint writes a page this connection reads from the file.
-  const int rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  bool fails = rc != SQLITE_OK;
-  sqlite3_file* f = BelowTheChecks(db);
-  PageLayout layout;
-  const bool read = ReadHeader(f, layout);
-  sqlite3_int64 size = 0;
-  if (f == nullptr || f->pMethods->xFileSize(f, &size) != SQLITE_OK) fails = true;
-  std::vector<unsigned char> page(static_cast<std::size_t>(std::max(layout.pageSize, 512)));
-  for (const std::string& item : items) {
-    if (fails) break;
-    if (item == "header") {
-      fails = !read || HeaderDamaged(layout) || (!Checked(layout) && AnyPageSound(f, layout));
-    } else if (item == "size") {
-      fails = !read || (Checked(layout) && !SizeFits(f, layout));
-    } else if (item.rfind("page ", 0) == 0) {
-      const auto number = std::strtoul(item.c_str() + 5, nullptr, 10);
-      if (!read || number == 0) {
-        fails = true;
-      } else if (Checked(layout)) {
-        const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
-        fails = at + layout.pageSize > size ||
-                f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK ||
-                !PageAccepted(database.c_str(), page.data(), page.size(), static_cast<std::uint32_t>(number));
-      }
-    } else if (item.rfind("log frame ", 0) != 0) {
-      fails = true;  // nothing named that can be looked at again
-    }
-  }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close_v2(db);
-  return fails;
-}
-
 const char* PlainVfs() {
   return checkedVfs.pAppData != nullptr ? Parent(&checkedVfs)->zName : nullptr;
-}
-
-namespace {
-
-// What the user is told a b-tree of the schema is: "table ITEM", "index ITEM_KeyItemID of table ITEM".
-std::string TreeName(const std::string& name, const std::string& type, const std::string& table) {
-  if (name == "sqlite_schema" || name == "sqlite_master") return "the list of tables and indexes";
-  if (type == "index") return "index " + name + " of table " + table;
-  if (type == "table") return "table " + name;
-  return name;
-}
-
-}  // namespace
-
-std::map<std::uint32_t, std::string> PageOwners(sqlite3* db, const std::vector<std::uint32_t>& pages) {
-  std::map<std::uint32_t, std::string> owners;
-  if (pages.empty()) return owners;
-  std::map<std::string, std::string> trees;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT name, type, tbl_name FROM sqlite_master", -1, &st, nullptr) ==
-      SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      auto text = [st](int column) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-        return std::string(t != nullptr ? t : "");
-      };
-      trees[text(0)] = TreeName(text(0), text(1), text(2));
-    }
-  }
-  sqlite3_finalize(st);
-  // The engine's statistics of every page of every b-tree (overflow pages under the tree whose row
-  // they continue); a page they do not reach holds nothing of a table or index.
-  if (sqlite3_prepare_v2(db, "SELECT pageno, name FROM dbstat", -1, &st, nullptr) == SQLITE_OK) {
-    std::size_t found = 0;
-    int rc = SQLITE_ROW;
-    while (found < pages.size() && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const auto number = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
-      if (std::find(pages.begin(), pages.end(), number) == pages.end() || owners.count(number) != 0) continue;
-      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-      const std::string n = name != nullptr ? name : "";
-      const auto tree = trees.find(n);
-      owners[number] = tree != trees.end() ? tree->second : TreeName(n, "", "");
-      ++found;
-    }
-    // A b-tree broken beyond reading ends the statistics early: what was found stands.
-    if (rc == SQLITE_DONE) {
-      for (const std::uint32_t number : pages) owners.emplace(number, "not in use");
-    }
-  }
-  sqlite3_finalize(st);
-  return owners;
-}
-
-std::string FailedCheckDescription(const std::filesystem::path& database, const std::string& what) {
-  if (what.empty()) return {};
-  if (what == "header") return "its header is damaged";
-  if (what.rfind("log frame ", 0) == 0)
-    return what + " of " + database.filename().string() +
-           "-wal is not what a workstation wrote into it (it was changed in the log)";
-  std::string named = what;
-  bool foreign = false;
-  if (what.rfind("page ", 0) == 0) {
-    const auto number = static_cast<std::uint32_t>(std::strtoul(what.c_str() + 5, nullptr, 10));
-    InstallPageChecks();
-    // Read without the checks: the page that fails them is read as it is.
-    if (sqlite3* plain = number != 0 ? OpenForReading(database, PlainVfs()) : nullptr; plain != nullptr) {
-      sqlite3_exec(plain, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
-      const auto owners = PageOwners(plain, {number});
-      if (const auto it = owners.find(number); it != owners.end()) named += " (" + it->second + ")";
-      sqlite3_close_v2(plain);
-    }
-    FrameRecord& record = FrameRecord::For(database.string());
-    foreign = number != 0 && (record.SeenForeign(number) || record.FileChangedSinceNoted());
-  }
-  return named + (foreign ? " was changed by another program" : " does not match its checksum");
-}
-
-std::string ForeignDescription(const std::filesystem::path& database, const std::set<std::uint32_t>& pages) {
-  std::map<std::uint32_t, std::string> owners;
-  InstallPageChecks();
-  // Read without the checks, the log applied: the pages are named as the engine reads them.
-  if (sqlite3* plain = OpenForReading(database, PlainVfs()); plain != nullptr) {
-    sqlite3_exec(plain, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
-    owners = PageOwners(plain, std::vector<std::uint32_t>(pages.begin(), pages.end()));
-    sqlite3_close_v2(plain);
-  }
-  std::string named;
-  for (const std::uint32_t page : pages) {
-    named += (named.empty() ? "page " : ", page ") + std::to_string(page);
-    if (const auto it = owners.find(page); it != owners.end()) named += " (" + it->second + ")";
-  }
-  return named + (pages.size() == 1 ? " was" : " were") + " changed by another program";
 }
 
 bool ChecksumsUnderAnUncheckedHeader(sqlite3* db) {
@@ -1026,273 +601,6 @@ bool ChecksumsUnderAnUncheckedHeader(sqlite3* db) {
   PageLayout layout;
   if (!ReadHeader(f, layout) || Checked(layout) || layout.marked) return false;
   return AnyPageSound(f, layout);
-}
-
-StampPlan PlanStamp(sqlite3* db, const std::filesystem::path& wal) {
-  StampPlan plan;
-  sqlite3_file* f = BelowTheChecks(db);
-  const CommittedLog log = ReadCommittedLog(wal);
-  sqlite3_int64 size = 0;
-  if (f == nullptr || !log.read || f->pMethods->xFileSize(f, &size) != SQLITE_OK) return plan;
-  // Each page as the engine reads it: its last committed frame in the log, or the file's.
-  std::vector<unsigned char> page;
-  const char* name = sqlite3_db_filename(db, "main");
-  const JudgedLog judged = name != nullptr ? JudgeLog(name) : JudgedLog{};
-  const int fd = log.last.empty() ? -1 : ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  bool fromLog = false;
-  auto image = [&](std::uint32_t number, int pageSize) {
-    page.resize(static_cast<std::size_t>(pageSize));
-    const auto frame = std::find_if(log.last.begin(), log.last.end(),
-                                    [number](const auto& kept) { return kept.first == number; });
-    fromLog = frame != log.last.end() && static_cast<int>(log.pageSize) == pageSize;
-    if (fromLog) return fd >= 0 && ::pread(fd, page.data(), page.size(), frame->second) == pageSize;
-    const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * pageSize;
-    return at + pageSize <= size && f->pMethods->xRead(f, page.data(), pageSize, at) == SQLITE_OK;
-  };
-  unsigned char header[100];
-  bool read = size >= 100 && f->pMethods->xRead(f, header, sizeof header, 0) == SQLITE_OK;
-  PageLayout layout = read ? LayoutOf(header) : PageLayout{};
-  // Page 1 as the log has it, when it does.
-  if (read && layout.pageSize >= 512 && image(1, layout.pageSize)) layout = LayoutOf(page.data());
-  if (read && Checked(layout)) {
-    plan.read = true;
-    plan.checked = true;
-    plan.unmarked = !layout.marked;
-    const auto pages = log.pages != 0 ? log.pages : static_cast<std::uint32_t>(size / layout.pageSize);
-    const auto lockPage = static_cast<std::uint32_t>(0x40000000 / layout.pageSize + 1);
-    for (std::uint32_t number = 1; number <= pages && plan.read; ++number) {
-      if (number == lockPage) continue;
-      if (!image(number, layout.pageSize)) {
-        plan.read = false;
-        continue;
-      }
-      // A page the log holds is accepted when the record's entry of its frame holds it, one of the
-      // file when its stamp holds or a workstation handed its content to the log; either is stamped
-      // as the log is folded in.
-      bool accepted = false;
-      if (fromLog) {
-        const auto seen = judged.last.find(number);
-        accepted = seen != judged.last.end() && seen->second == FrameRecord::Seen::kMatches;
-      } else {
-        accepted = PageSound(page.data(), page.size(), number);
-        if (!accepted && PageAccepted(name, page.data(), page.size(), number)) {
-          accepted = true;
-          plan.vouched.push_back(number);
-        }
-      }
-      if (fromLog && accepted) plan.vouched.push_back(number);
-      if (!accepted) plan.failing.push_back(number);
-    }
-  } else if (read) {
-    plan.read = true;
-  }
-  if (fd >= 0) ::close(fd);
-  return plan;
-}
-
-bool StampPlanned(sqlite3* db, const StampPlan& plan) {
-  sqlite3_file* f = BelowTheChecks(db);
-  PageLayout layout;
-  if (!ReadHeader(f, layout) || !Checked(layout)) return false;
-  std::vector<std::uint32_t> pages = plan.failing;
-  pages.insert(pages.end(), plan.vouched.begin(), plan.vouched.end());
-  if (plan.unmarked && std::find(pages.begin(), pages.end(), 1u) == pages.end()) pages.push_back(1);
-  std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
-  for (const std::uint32_t number : pages) {
-    const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
-    if (f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK) return false;
-    if (number == 1) {
-      // The file is marked as a checked company (the application id, header bytes 68-71).
-      for (std::size_t i = 0; i < 4; ++i)
-        page[68 + i] = static_cast<unsigned char>(kCheckedCompanyId >> (24 - 8 * i));
-    }
-    const std::uint64_t sum = PageChecksum(page.data(), page.size(), number);
-    std::memcpy(page.data() + page.size() - kChecksumBytes, &sum, kChecksumBytes);
-    if (f->pMethods->xWrite(f, page.data(), layout.pageSize, at) != SQLITE_OK) return false;
-  }
-  if (f->pMethods->xSync(f, SQLITE_SYNC_FULL) != SQLITE_OK) return false;
-  std::mutex mu;
-  const bool stop = false;
-  std::string what;
-  return SweepFile(db, stop, mu, what) == RawResult::kSound;
-}
-
-bool EveryPageSound(const std::filesystem::path& path) {
-  InstallPageChecks();
-  sqlite3* db = OpenForReading(path);
-  if (db == nullptr) return false;
-  std::mutex mu;
-  const bool stop = false;
-  std::string what;
-  const bool sound = SweepFile(db, stop, mu, what) == RawResult::kSound;
-  sqlite3_close_v2(db);
-  return sound;
-}
-
-namespace {
-
-// The sweeps of the process that have begun and not ended.
-RunningCount sweepsRunning;
-
-// The held sweeps of the process, begun by StartHeldSweeps.
-std::mutex heldMu;
-std::vector<PageSweep*>& HeldSweeps() {
-  static std::vector<PageSweep*> held;
-  return held;
-}
-void Forget(PageSweep* sweep) {
-  std::lock_guard lock(heldMu);
-  auto& held = HeldSweeps();
-  held.erase(std::remove(held.begin(), held.end(), sweep), held.end());
-}
-
-// The calling thread gives way to the program's own: a lower processor priority (nice 10) and the
-// lowest best-effort disk priority. Both only lower this thread's share; neither needs a privilege.
-void GiveWay() {
-  const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
-  if (::setpriority(PRIO_PROCESS, thread, 10) != 0) {
-    // Kept at the program's priority.
-  }
-#ifdef SYS_ioprio_set
-  constexpr int kWhoProcess = 1, kClassBestEffort = 2, kClassShift = 13, kLowest = 7;
-  if (::syscall(SYS_ioprio_set, kWhoProcess, static_cast<int>(thread),
-                (kClassBestEffort << kClassShift) | kLowest) != 0) {
-    // Kept at the program's disk priority.
-  }
-#endif
-}
-
-}  // namespace
-
-PageSweep::PageSweep(std::filesystem::path database, Done done, bool held)
-    : database_(std::move(database)), done_(std::move(done)) {
-  if (held) {
-    std::lock_guard lock(heldMu);
-    HeldSweeps().push_back(this);
-  } else {
-    Start();
-  }
-}
-
-PageSweep::~PageSweep() {
-  Forget(this);
-  if (::getpid() != owner_) {
-    // A forked child has a copy of this object but not its thread: it is left as it is.
-    (void)new std::thread(std::move(thread_));
-    return;
-  }
-  bool started = false;
-  {
-    std::lock_guard lock(mu_);
-    stopped_ = true;
-    started = started_;
-    if (db_ != nullptr) sqlite3_interrupt(db_);
-  }
-  if (started) {
-    thread_.join();
-    return;
-  }
-  done_(SweepResult::kStopped, {}, {});
-  std::lock_guard lock(mu_);
-  finished_ = true;
-  ended_.notify_all();
-}
-
-void PageSweep::Start(std::function<void()> judged) {
-  Forget(this);
-  Begin(std::move(judged));
-}
-
-void PageSweep::Begin(std::function<void()> judged) {
-  bool now = false;
-  {
-    std::lock_guard lock(mu_);
-    if (stopped_) return;
-    if (judged) {
-      if (judged_) {
-        now = true;
-      } else {
-        then_ = judged;
-      }
-    }
-    if (!started_) {
-      started_ = true;
-      sweepsRunning.Begin();
-      thread_ = std::thread([this] { Run(); });
-    }
-  }
-  if (now) judged();
-}
-
-void WaitForSweeps() {
-  sweepsRunning.AwaitNone();
-}
-
-void StartHeldSweeps(const std::function<void()>& judged) {
-  // Begun under the list's lock: a sweep being destroyed takes itself from the list first, so it
-  // waits until this has begun it (and then stops it).
-  std::lock_guard lock(heldMu);
-  auto& held = HeldSweeps();
-  for (PageSweep* sweep : held) {
-    if (sweep->Owner() == ::getpid()) sweep->Begin(judged);
-  }
-  held.clear();
-}
-
-void PageSweep::Run() {
-  GiveWay();
-  // The connection in use is the one the destructor interrupts.
-  auto use = [this](sqlite3* db) {
-    std::lock_guard lock(mu_);
-    db_ = db;
-    return !stopped_;
-  };
-  auto done = [this](sqlite3* db) {
-    {
-      std::lock_guard lock(mu_);
-      db_ = nullptr;
-    }
-    sqlite3_close_v2(db);
-  };
-  std::string what, description;
-  SweepResult result = SweepResult::kStopped;
-  sqlite3* db = OpenForReading(database_);
-  if (db != nullptr && use(db)) {
-    // Read calls into a small cache, not the file's mapping: the pages passed over do not stay in
-    // the process's memory.
-    sqlite3_exec(db, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
-    switch (SweepFile(db, stopped_, mu_, what)) {
-      case RawResult::kSound:
-        result = SweepResult::kSound;
-        break;
-      case RawResult::kSuspect:
-        result = Settle(db, what, description);
-        break;
-      case RawResult::kStopped:
-        break;
-    }
-  }
-  done(db);
-  done_(result, what, description);
-  std::function<void()> then;
-  if (result != SweepResult::kStopped) {
-    std::lock_guard lock(mu_);
-    judged_ = true;
-    then = std::move(then_);
-  }
-  if (then) then();
-  {
-    std::lock_guard lock(mu_);
-    finished_ = true;
-    ended_.notify_all();
-  }
-  sweepsRunning.End();
-}
-
-void PageSweep::Wait() {
-  Start();
-  std::unique_lock lock(mu_);
-  ended_.wait(lock, [this] { return finished_; });
 }
 
 }  // namespace plr::data::sqlite

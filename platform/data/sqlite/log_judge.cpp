@@ -1,0 +1,173 @@
+// The company's log and file judged by the layer's record (frame_record.h): what the log's committed
+// transactions hold, whether the log belongs to the file beside it, and whether what a finding names
+// still fails.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/data/sqlite/checked_pages.h"
+#include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/log_file.h"
+#include "platform/data/sqlite/page_checks.h"
+
+namespace plr::data::sqlite {
+
+JudgedLog JudgeLog(const std::filesystem::path& database) {
+  JudgedLog judged;
+  const std::string name = database.string();
+  const LogReader log(name + "-wal");
+  judged.read = !log.planted();
+  if (!log.valid()) return judged;
+  FrameRecord& record = FrameRecord::For(name);
+  struct Pending {
+    std::uint32_t page;
+    FrameRecord::Seen seen;
+    std::uint32_t index;
+  };
+  std::vector<Pending> pending;
+  std::uint32_t broken = 0;
+  log.Walk([&](const LogFrame& f) {
+    if (!f.chained) {
+      if (broken == 0) broken = f.index;
+      // A commit frame past where the engine's recovery ends the log, whose page is the one a
+      // workstation handed to it: a committed save the recovery would drop.
+      if (f.current && f.commit != 0 &&
+          record.Frame(log.salt1(), log.salt2(), f.index, f.page,
+                       PageChecksum(f.image, log.pageSize(), f.page)) == FrameRecord::Seen::kMatches) {
+        judged.droppedFrame = broken;
+        return false;
+      }
+      return true;
+    }
+    const std::uint64_t sum = PageChecksum(f.image, log.pageSize(), f.page);
+    pending.push_back({f.page, record.Frame(log.salt1(), log.salt2(), f.index, f.page, sum), f.index});
+    if (pending.back().seen == FrameRecord::Seen::kNone) judged.sums[f.index] = sum;
+    if (f.commit == 0) return true;
+    for (const Pending& p : pending) {
+      judged.last[p.page] = p.seen;
+      if (p.seen == FrameRecord::Seen::kDiffers && judged.changedFrame == 0) judged.changedFrame = p.index;
+      if (p.seen == FrameRecord::Seen::kNone) judged.foreign.emplace_back(p.page, judged.sums[p.index]);
+    }
+    pending.clear();
+    return true;
+  });
+  return judged;
+}
+
+bool LogBelongs(const std::filesystem::path& database) {
+  const std::string name = database.string();
+  const LogReader log(name + "-wal");
+  if (!log.valid()) return true;
+  // The sums of each page's committed images in the log.
+  std::map<std::uint32_t, std::vector<std::uint64_t>> images;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> pending;
+  log.Walk([&](const LogFrame& f) {
+    if (!f.chained) return false;
+    pending.emplace_back(f.page, PageChecksum(f.image, log.pageSize(), f.page));
+    if (f.commit != 0) {
+      for (const auto& [page, sum] : pending) images[page].push_back(sum);
+      pending.clear();
+    }
+    return true;
+  });
+  if (images.empty()) return true;
+  InstallPageChecks();
+  sqlite3* plain = OpenForReading(database, PlainVfs());
+  if (plain == nullptr) return true;
+  sqlite3_file* f = BelowTheChecks(plain);
+  PageLayout layout;
+  sqlite3_int64 size = 0;
+  bool belongs = true;
+  if (ReadHeader(f, layout) && Checked(layout) &&
+      static_cast<std::uint32_t>(layout.pageSize) == log.pageSize() &&
+      f->pMethods->xFileSize(f, &size) == SQLITE_OK) {
+    FrameRecord& record = FrameRecord::For(name);
+    std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
+    for (const auto& [number, sums] : images) {
+      std::uint64_t earlier = 0;
+      const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
+      // A page the file does not hold yet, one the record knows no earlier image of, and one whose
+      // stamp fails (another program's, which the checks report) say nothing here.
+      if (at + layout.pageSize > size || !record.EarlierImage(number, log.salt1(), log.salt2(), earlier) ||
+          f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK ||
+          !PageSound(page.data(), page.size(), number))
+        continue;
+      const std::uint64_t sum = PageChecksum(page.data(), page.size(), number);
+      if (sum != earlier && std::find(sums.begin(), sums.end(), sum) == sums.end()) {
+        belongs = false;
+        break;
+      }
+    }
+  }
+  sqlite3_close_v2(plain);
+  return belongs;
+}
+
+bool StillFails(const std::filesystem::path& database, const std::string& what) {
+  std::vector<std::string> items;
+  for (std::size_t at = 0; at <= what.size();) {
+    const std::size_t end = std::min(what.find("; ", at), what.size());
+    items.push_back(what.substr(at, end - at));
+    at = end + 2;
+  }
+  bool inTheFile = false;
+  for (const std::string& item : items) {
+    if (item.rfind("log frame ", 0) == 0) {
+      if (BrokenLogFrame(database.string() + "-wal") != 0) return true;
+      const JudgedLog log = JudgeLog(database);
+      if (log.changedFrame != 0 || log.droppedFrame != 0) return true;
+    } else {
+      inTheFile = true;
+    }
+  }
+  if (!inTheFile) return false;
+  // A page is looked at as the engine reads it: its last committed image in the log, when the log
+  // holds one, must be the one a workstation handed to it.
+  const JudgedLog log = JudgeLog(database);
+  for (const std::string& item : items) {
+    if (item.rfind("page ", 0) != 0) continue;
+    const auto it = log.last.find(static_cast<std::uint32_t>(std::strtoul(item.c_str() + 5, nullptr, 10)));
+    if (it != log.last.end() && it->second != FrameRecord::Seen::kMatches) return true;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(database, ec)) return false;
+  sqlite3* db = OpenForReading(database);
+  if (db == nullptr) return true;  // what cannot be looked at again still stands
+  // Under a read transaction: no checkpoint writes a page this connection reads from the file.
+  const int rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  bool fails = rc != SQLITE_OK;
+  sqlite3_file* f = BelowTheChecks(db);
+  PageLayout layout;
+  const bool read = ReadHeader(f, layout);
+  sqlite3_int64 size = 0;
+  if (f == nullptr || f->pMethods->xFileSize(f, &size) != SQLITE_OK) fails = true;
+  std::vector<unsigned char> page(static_cast<std::size_t>(std::max(layout.pageSize, 512)));
+  for (const std::string& item : items) {
+    if (fails) break;
+    if (item == "header") {
+      fails = !read || HeaderDamaged(layout) || (!Checked(layout) && AnyPageSound(f, layout));
+    } else if (item == "size") {
+      fails = !read || (Checked(layout) && !SizeFits(f, layout));
+    } else if (item.rfind("page ", 0) == 0) {
+      const auto number = std::strtoul(item.c_str() + 5, nullptr, 10);
+      if (!read || number == 0) {
+        fails = true;
+      } else if (Checked(layout)) {
+        const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
+        fails = at + layout.pageSize > size ||
+                f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK ||
+                !PageAccepted(database.c_str(), page.data(), page.size(), static_cast<std::uint32_t>(number));
+      }
+    } else if (item.rfind("log frame ", 0) != 0) {
+      fails = true;  // nothing named that can be looked at again
+    }
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db);
+  return fails;
+}
+
+}  // namespace plr::data::sqlite
