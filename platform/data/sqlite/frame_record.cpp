@@ -120,10 +120,13 @@ int FrameRecord::Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t 
 bool FrameRecord::Write(const RawEntry& r) {
   if (!OpenForWriting() || ::write(writeFd_, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) return false;
   dirty_ = true;
-  // Written right after what this process has read: known at once, without reading it back.
-  if (::lseek(writeFd_, 0, SEEK_CUR) == loaded_ + static_cast<off_t>(sizeof r)) {
-    Apply(r);
-    loaded_ += static_cast<off_t>(sizeof r);
+  // The frame is known to this process at once (its own lookups need not read it back); the file's
+  // order, which the history follows, is taken as it is read.
+  if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
+    frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
+    contents_.emplace(r.d, r.e);
+  } else if (r.kind == kForeignPage) {
+    foreign_.insert(r.d);
   }
   return true;
 }
