@@ -58,12 +58,11 @@ inline bool PageSound(const unsigned char* page, std::size_t size, std::uint32_t
 // checkpoint copied it in as the engine had it) the record shows a workstation handed exactly its
 // content to the log.
 inline bool PageAccepted(const char* database, const unsigned char* page, std::size_t size,
-                  std::uint32_t pageNumber) {
+                         std::uint32_t pageNumber) {
   const std::uint64_t sum = PageChecksum(page, size, pageNumber);
   if (std::memcmp(&sum, page + size - kChecksumBytes, kChecksumBytes) == 0) return true;
   return database != nullptr && database[0] != '\0' && FrameRecord::For(database).Vouches(pageNumber, sum);
 }
-
 
 // The engine's file of the main database of `db`, below the checks: its reads are the file's bytes
 // as they are, through the descriptor the engine keeps.

@@ -52,7 +52,6 @@ bool StampPageChecks(const std::filesystem::path& path) {
   return ok;
 }
 
-
 StampPlan PlanStamp(sqlite3* db, const std::filesystem::path& wal) {
   StampPlan plan;
   sqlite3_file* f = BelowTheChecks(db);
@@ -141,6 +140,5 @@ bool StampPlanned(sqlite3* db, const StampPlan& plan) {
   std::string what;
   return SweepFile(db, stop, mu, what) == RawResult::kSound;
 }
-
 
 }  // namespace plr::data::sqlite

@@ -110,7 +110,7 @@ SweepResult Settle(sqlite3* db, std::string& what, std::string& description) {
     result = SweepResult::kDamaged;
     what = failed;
     const char* file = sqlite3_db_filename(db, "main");
-    description = what == "header"                       ? "its header is damaged"
+    description = what == "header"                     ? "its header is damaged"
                   : file != nullptr && file[0] != '\0' ? FailedCheckDescription(file, what)
                                                        : what + " does not match its checksum";
   } else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_DATA) {
@@ -121,7 +121,6 @@ SweepResult Settle(sqlite3* db, std::string& what, std::string& description) {
   sqlite3_finalize(st);
   return result;
 }
-
 
 }  // namespace
 
@@ -302,6 +301,5 @@ void PageSweep::Wait() {
   std::unique_lock lock(mu_);
   ended_.wait(lock, [this] { return finished_; });
 }
-
 
 }  // namespace plr::data::sqlite
