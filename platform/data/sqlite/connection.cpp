@@ -210,16 +210,21 @@ class OpenSession {
   }
   ~OpenSession() {
     if (fd_ < 0) return;
-    // The last process to close a company it vouched for marks its clean end.
-    if (sound_ && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && !FindingStands(database_)) {
-      const std::string record = Record(database_);
-      if (!record.empty() && ::ftruncate(fd_, 0) == 0) {
-        const ssize_t n = ::pwrite(fd_, record.data(), record.size(), 0);
-        if (n != static_cast<ssize_t>(record.size()) && ::ftruncate(fd_, 0) != 0) {
-          // An incomplete mark does not match the file: the next open checks it.
+    const bool last = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    if (last && !refused_ && !FindingStands(database_)) {
+      // The last process to close a company it vouched for marks its clean end.
+      if (sound_) {
+        const std::string record = Record(database_);
+        if (!record.empty() && ::ftruncate(fd_, 0) == 0) {
+          const ssize_t n = ::pwrite(fd_, record.data(), record.size(), 0);
+          if (n != static_cast<ssize_t>(record.size()) && ::ftruncate(fd_, 0) != 0) {
+            // An incomplete mark does not match the file: the next open checks it.
+          }
         }
       }
-    } else if (refused_ && made_ && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      // The company is closed by all, its log folded in: the layer's record may have served.
+      DropServedRecord(database_);
+    } else if (refused_ && made_ && last) {
       // The file was no company: the mark this process made for it goes.
       ::unlink((database_.string() + kCleanEndSuffix).c_str());
     }

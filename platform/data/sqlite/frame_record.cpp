@@ -65,6 +65,20 @@ std::string NoteText(const Raw& r) {
 
 }  // namespace
 
+std::atomic<std::uintmax_t> keptBytes{std::uintmax_t{4} << 20};
+
+std::uintmax_t FrameRecord::KeptBytes() {
+  return keptBytes.load();
+}
+void FrameRecord::KeepUpTo(std::uintmax_t bytes) {
+  keptBytes.store(bytes);
+}
+
+std::uintmax_t FrameRecord::Size() {
+  struct stat st {};
+  return ::stat(file_.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+}
+
 void FrameRecord::OnAppend(void (*hook)(bool written)) {
   appendHook.store(hook);
 }

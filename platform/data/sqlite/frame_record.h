@@ -72,6 +72,12 @@ class FrameRecord {
   // images of earlier generations say nothing more of it (EarlierImage forgets them).
   void NoteBase();
 
+  // The size up to which the record is kept whatever it holds (DropServedRecord reads the whole
+  // company file only past it); tests set it lower.
+  static std::uintmax_t KeptBytes();
+  static void KeepUpTo(std::uintmax_t bytes);
+  std::uintmax_t Size();
+
   // Empties the record: only while the database is held alone, its log folded in and every page
   // stamped (plr_company restamp).
   void Drop();

@@ -170,4 +170,36 @@ bool StillFails(const std::filesystem::path& database, const std::string& what) 
   return fails;
 }
 
+void DropServedRecord(const std::filesystem::path& database) {
+  const std::string name = database.string();
+  FrameRecord& record = FrameRecord::For(name);
+  std::error_code ec;
+  if (record.Size() <= FrameRecord::KeptBytes() || std::filesystem::exists(name + "-wal", ec)) return;
+  InstallPageChecks();
+  sqlite3* plain = OpenForReading(database, PlainVfs());
+  if (plain == nullptr) return;
+  sqlite3_file* f = BelowTheChecks(plain);
+  PageLayout layout;
+  sqlite3_int64 size = 0;
+  bool stamped = ReadHeader(f, layout) && Checked(layout) && f->pMethods->xFileSize(f, &size) == SQLITE_OK;
+  if (stamped) {
+    // Every page carries its own stamp: none is accepted on the record's word alone any more.
+    const auto lockPage = static_cast<std::uint32_t>(0x40000000 / layout.pageSize + 1);
+    std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
+    for (std::uint32_t number = 1; stamped && static_cast<sqlite3_int64>(number) * layout.pageSize <= size;
+         ++number) {
+      if (number == lockPage) continue;
+      const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
+      stamped = f->pMethods->xRead(f, page.data(), layout.pageSize, at) == SQLITE_OK &&
+                PageSound(page.data(), page.size(), number);
+    }
+  }
+  sqlite3_close_v2(plain);
+  if (stamped && !std::filesystem::exists(name + "-wal", ec)) {
+    record.Drop();
+    record.NoteFile();
+    record.Sync();
+  }
+}
+
 }  // namespace plr::data::sqlite

@@ -111,6 +111,12 @@ JudgedLog JudgeLog(const std::filesystem::path& database);
 // checkpoint copied it). A backup copied over company.db beside the old log fails this.
 bool LogBelongs(const std::filesystem::path& database);
 
+// Empties the layer's record of the company database `database` once it has served: no log beside
+// the file, and every page carrying its own stamp (none accepted on the record's word alone). Only by
+// the last process to close the company, and only once the record has grown past
+// FrameRecord::KeptBytes() (the whole file is read).
+void DropServedRecord(const std::filesystem::path& database);
+
 // Whether what a finding names ("page N", "header", "size", "log frame N", several joined by "; ")
 // still fails in the database file `database` as it is now: pages and the header read through the
 // engine's own file under a read transaction of a connection of its own.

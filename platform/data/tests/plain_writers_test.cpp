@@ -423,6 +423,34 @@ TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideTheOldLogIsRefused) {
   Company::Close();
 }
 
+// The layer's record is emptied by the last workstation to close once it has served (the log folded
+// in, every page carrying its own stamp), and kept while pages a plain client's checkpoint copied in
+// are accepted on its word alone.
+TEST_F(PlainWritersTest, TheRecordIsEmptiedOnceItHasServed) {
+  const std::uintmax_t kept = sqlite::FrameRecord::KeptBytes();
+  sqlite::FrameRecord::KeepUpTo(0);
+  const fs::path record = db().string() + sqlite::kFrameRecordSuffix;
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(saving.Do("save a" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(), 0);
+  }
+  EXPECT_LE(fs::file_size(record), 4u * 32u) << "emptied";
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(saving.Do("save b" + std::to_string(i)), "ok");
+    EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+    EXPECT_EQ(saving.End(), 0);
+  }
+  EXPECT_GT(fs::file_size(record), 10u * 32u) << "kept: pages in the file stand on its word";
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  EXPECT_EQ(ItemIds().size(), 3020u);
+  Company::Close();
+  sqlite::FrameRecord::KeepUpTo(kept);
+}
+
 // A workstation killed at each write of the layer's record while it saves (just before it, just
 // after it): every save it acknowledged is there at the next open, with no finding.
 TEST_F(PlainWritersTest, AKillAtEachWriteOfTheRecordLosesNoAcknowledgedSave) {
