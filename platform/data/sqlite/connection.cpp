@@ -397,7 +397,6 @@ RestampOutcome RestampCompany(const std::filesystem::path& database,
   if (!StampPlanned(db, plan)) return fail("the page checksums of " + name + " could not be written");
   // Every page is stamped and the log is folded in: the record's entries have served.
   FrameRecord::For(name).Drop();
-  FrameRecord::For(name).NoteFile();
   FrameRecord::For(name).Sync();
   ::unlink(FindingFile(database).c_str());
   // The next open sweeps the file before it vouches for it.
@@ -771,7 +770,6 @@ int ConvertToPageChecks(const std::filesystem::path& path, std::chrono::millisec
     std::filesystem::remove(log, ec);
     std::filesystem::remove(path.string() + "-shm", ec);
     SyncFile(path.parent_path().empty() ? "." : path.parent_path().string(), O_RDONLY | O_DIRECTORY);
-    FrameRecord::For(path.string()).NoteFile();
   } else {
     std::filesystem::remove(part, ec);
   }

@@ -29,7 +29,6 @@ static_assert(sizeof(Raw) == 32);
 constexpr std::uint32_t kFrameEntry = 0x504C5246;   // "PLRF"
 constexpr std::uint32_t kCommitEntry = 0x504C5245;  // "PLRE": the frame ends a transaction
 constexpr std::uint32_t kForeignPage = 0x504C524F;  // "PLRO"
-constexpr std::uint32_t kFileNote = 0x504C524E;     // "PLRN"
 constexpr std::uint32_t kBase = 0x504C5242;         // "PLRB"
 // The record's first entry: a number of its own, new each time the record begins again (made, or
 // emptied by plr_company restamp), so that a process that read an earlier record reads this one anew.
@@ -46,22 +45,6 @@ std::uint32_t CheckOf(const Raw& r) {
 }
 
 std::atomic<void (*)(bool)> appendHook{nullptr};
-
-Raw FileNoteOf(const struct stat& st) {
-  Raw r{kFileNote,
-        static_cast<std::uint32_t>(st.st_mtim.tv_sec),
-        static_cast<std::uint32_t>(st.st_mtim.tv_nsec),
-        static_cast<std::uint32_t>(st.st_ino),
-        static_cast<std::uint32_t>(st.st_dev),
-        0,
-        static_cast<std::uint64_t>(st.st_size)};
-  r.check = CheckOf(r);
-  return r;
-}
-std::string NoteText(const Raw& r) {
-  return std::to_string(r.a) + "." + std::to_string(r.b) + " " + std::to_string(r.c) + " " +
-         std::to_string(r.d) + " " + std::to_string(r.e);
-}
 
 }  // namespace
 
@@ -186,8 +169,6 @@ void FrameRecord::Apply(const RawEntry& r) {
     }
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
-  } else if (r.kind == kFileNote) {
-    noted_ = NoteText(r);
   } else if (r.kind == kBase) {
     history_.clear();
     pending_.clear();
@@ -213,7 +194,6 @@ void FrameRecord::Load() {
     frames_.clear();
     contents_.clear();
     foreign_.clear();
-    noted_.clear();
     history_.clear();
     pending_.clear();
     lastCommitIndex_ = 0;
@@ -265,14 +245,6 @@ bool FrameRecord::SeenForeign(std::uint32_t page) {
   return foreign_.count(page) != 0;
 }
 
-void FrameRecord::NoteFile() {
-  struct stat st {};
-  if (::stat(database_.c_str(), &st) != 0) return;
-  const Raw r = FileNoteOf(st);
-  std::lock_guard lock(mu_);
-  if (noted_ != NoteText(r) && Write(r)) noted_ = NoteText(r);
-}
-
 void FrameRecord::NoteBase() {
   Raw r{kBase, 0, 0, 0, 0, 0, 0};
   r.check = CheckOf(r);
@@ -286,7 +258,6 @@ void FrameRecord::Drop() {
     frames_.clear();
     contents_.clear();
     foreign_.clear();
-    noted_.clear();
     history_.clear();
     pending_.clear();
     lastCommitIndex_ = 0;
@@ -311,14 +282,6 @@ bool FrameRecord::EarlierImage(std::uint32_t page, std::uint32_t salt1, std::uin
   if (!h.hasBefore) return false;
   sum = h.before.sum;
   return true;
-}
-
-bool FrameRecord::FileChangedSinceNoted() {
-  struct stat st {};
-  if (::stat(database_.c_str(), &st) != 0) return true;
-  std::lock_guard lock(mu_);
-  Load();
-  return noted_ != NoteText(FileNoteOf(st));
 }
 
 }  // namespace plr::data::sqlite

@@ -12,9 +12,8 @@
 // a frame the engine's recovery keeps always has its entry. Later entries for the same frame (a
 // transaction that wrote a frame and was rolled back, its place written again) stand over earlier
 // ones. The record also keeps the pages the layer saw come from no workstation (a frame of the log
-// without an entry), and the database file's identity, size and modification time after each of its
-// own checkpoints: a page failing in company.db that was seen come from no workstation, or in a file
-// changed since by another program, was changed by another program.
+// without an entry): a page failing in company.db that was seen come from no workstation was changed
+// by another program.
 #pragma once
 
 #include <sys/stat.h>
@@ -62,11 +61,6 @@ class FrameRecord {
   // program wrote it), and whether such a page was seen for `page`.
   void NoteForeign(std::uint32_t page, std::uint64_t sum);
   bool SeenForeign(std::uint32_t page);
-
-  // Notes the database file's identity, size and modification time as the layer's own writes (a
-  // checkpoint of pages it stamped) left them, and whether the file changed since (or none was noted).
-  void NoteFile();
-  bool FileChangedSinceNoted();
 
   // Notes that the company was opened with no log beside it: the file is then all there is, and the
   // images of earlier generations say nothing more of it (EarlierImage forgets them).
@@ -146,7 +140,6 @@ class FrameRecord {
   // (its process was killed between the entry and the frame), and it is undone.
   std::uint32_t lastCommitIndex_ = 0;
   std::vector<std::pair<std::uint32_t, History>> lastCommitUndo_;
-  std::string noted_;
 };
 
 }  // namespace plr::data::sqlite

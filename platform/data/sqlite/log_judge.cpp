@@ -197,7 +197,6 @@ void DropServedRecord(const std::filesystem::path& database) {
   sqlite3_close_v2(plain);
   if (stamped && !std::filesystem::exists(name + "-wal", ec)) {
     record.Drop();
-    record.NoteFile();
     record.Sync();
   }
 }

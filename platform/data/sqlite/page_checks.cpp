@@ -43,8 +43,6 @@ struct CheckedFile {
   // SQLITE_FCNTL_CKPT_START and SQLITE_FCNTL_CKPT_DONE), and the frame it read last: its page, what
   // the record says of it and the sum of its content.
   bool checkpointing;
-  bool wrote;    // pages were written since the file's state was last noted in the record
-  bool foreign;  // pages no workstation handed to the log were among them
   bool frameRead;
   std::uint32_t readPage;
   FrameRecord::Seen readSeen;
@@ -203,7 +201,6 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
                          c->readSeen == FrameRecord::Seen::kMatches;
     const bool foreign = !c->frameRead || c->readSeen == FrameRecord::Seen::kNone;
     c->frameRead = false;
-    c->wrote = true;
     if (!vouched) {
       // Its stamp is made to fail whatever the page's reserved bytes held (a plain client that wrote
       // an earlier content back keeps that content's stamp).
@@ -211,34 +208,19 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
       std::memcpy(c->copy, buffer, size);
       const std::uint64_t failing = ~sum;
       std::memcpy(c->copy + size - kChecksumBytes, &failing, kChecksumBytes);
-      if (foreign) {
-        c->foreign = true;
-        if (c->name != nullptr) FrameRecord::For(c->name).NoteForeign(number, sum);
-      }
+      if (foreign) FrameRecord::For(c->name).NoteForeign(number, sum);
       return c->real->pMethods->xWrite(c->real, c->copy, amount, offset);
     }
   }
-  if (!c->checkpointing) c->wrote = true;
   // The engine's page stays as it is; the copy written carries its checksum.
   if (CopyOf(c, amount) == nullptr) return SQLITE_IOERR_NOMEM;
   std::memcpy(c->copy, buffer, size);
   std::memcpy(c->copy + size - kChecksumBytes, &sum, kChecksumBytes);
   return c->real->pMethods->xWrite(c->real, c->copy, amount, offset);
 }
-// The database file's state after the layer's own writes is noted in the record (never after a
-// checkpoint that copied another program's pages: the file then counts as changed by it).
-void NoteWrites(CheckedFile* c) {
-  if (!c->database || !c->wrote || c->name == nullptr || !Checked(c->layout)) return;
-  if (!c->foreign) FrameRecord::For(c->name).NoteFile();
-  c->wrote = false;
-  c->foreign = false;
-}
-
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
   ForgetLogWrites(Of(f)->logWrites);
-  const int rc = Real(f)->pMethods->xTruncate(Real(f), size);
-  if (Of(f)->database && rc == SQLITE_OK) Of(f)->wrote = true;
-  return rc;
+  return Real(f)->pMethods->xTruncate(Real(f), size);
 }
 int Sync(sqlite3_file* f, int flags) {
   // The record is synced before the log: a frame the log keeps always has its entry.
@@ -246,9 +228,7 @@ int Sync(sqlite3_file* f, int flags) {
     const int rc = FrameRecord::For(database->name).Sync();
     if (rc != SQLITE_OK) return rc;
   }
-  const int rc = Real(f)->pMethods->xSync(Real(f), flags);
-  if (rc == SQLITE_OK) NoteWrites(Of(f));
-  return rc;
+  return Real(f)->pMethods->xSync(Real(f), flags);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
   return Real(f)->pMethods->xFileSize(Real(f), size);
@@ -268,9 +248,7 @@ int FileControl(sqlite3_file* f, int op, void* arg) {
     c->checkpointing = op == SQLITE_FCNTL_CKPT_START;
     c->frameRead = false;
   }
-  const int rc = Real(f)->pMethods->xFileControl(Real(f), op, arg);
-  if (c->database && op == SQLITE_FCNTL_CKPT_DONE) NoteWrites(c);
-  return rc;
+  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
 }
 int SectorSize(sqlite3_file* f) {
   return Real(f)->pMethods->xSectorSize(Real(f));
@@ -356,8 +334,6 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   c->failedHeader = false;
   c->name = c->database && Guarded(name) ? name : nullptr;
   c->checkpointing = false;
-  c->wrote = false;
-  c->foreign = false;
   c->frameRead = false;
   c->readPage = 0;
   c->readSeen = FrameRecord::Seen::kNone;

@@ -66,6 +66,32 @@ std::map<std::uint32_t, std::string> PageOwners(sqlite3* db, const std::vector<s
   return owners;
 }
 
+namespace {
+
+// Whether another program folded a log into the file of `db` (a connection through the plain file
+// layer): a page there fails its stamp but is one a workstation handed to the log, as a plain client's
+// checkpoint copies it. A page failing beside such pages was changed by that program, not below it.
+bool FoldedByAnotherProgram(sqlite3* db) {
+  sqlite3_file* f = BelowTheChecks(db);
+  const char* name = sqlite3_db_filename(db, "main");
+  PageLayout layout;
+  sqlite3_int64 size = 0;
+  if (name == nullptr || !ReadHeader(f, layout) || !Checked(layout) ||
+      f->pMethods->xFileSize(f, &size) != SQLITE_OK)
+    return false;
+  const auto lockPage = static_cast<std::uint32_t>(0x40000000 / layout.pageSize + 1);
+  std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
+  for (std::uint32_t number = 1; static_cast<sqlite3_int64>(number) * layout.pageSize <= size; ++number) {
+    const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
+    if (number == lockPage || f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK) continue;
+    if (!PageSound(page.data(), page.size(), number) && PageAccepted(name, page.data(), page.size(), number))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string FailedCheckDescription(const std::filesystem::path& database, const std::string& what) {
   if (what.empty()) return {};
   if (what == "header") return "its header is damaged";
@@ -82,10 +108,9 @@ std::string FailedCheckDescription(const std::filesystem::path& database, const 
       sqlite3_exec(plain, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
       const auto owners = PageOwners(plain, {number});
       if (const auto it = owners.find(number); it != owners.end()) named += " (" + it->second + ")";
+      foreign = FrameRecord::For(database.string()).SeenForeign(number) || FoldedByAnotherProgram(plain);
       sqlite3_close_v2(plain);
     }
-    FrameRecord& record = FrameRecord::For(database.string());
-    foreign = number != 0 && (record.SeenForeign(number) || record.FileChangedSinceNoted());
   }
   return named + (foreign ? " was changed by another program" : " does not match its checksum");
 }
