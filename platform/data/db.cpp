@@ -60,9 +60,8 @@ std::string DamageMessage() {
 std::string RestoreAdvice(const std::filesystem::path& database) {
   const std::string name = database.filename().string();
   const std::filesystem::path backup = sqlite::NewestBackup(database);
-  return "the company database is damaged; nothing more is written to it. Restore it from a backup: close "
-         "every "
-         "workstation that has the company open, copy the backup" +
+  return "the company database is damaged; nothing more is written to it. Restore it from a backup: "
+         "close every workstation that has the company open, copy the backup" +
          (backup.empty() ? std::string() : " (the newest is " + backup.string() + ")") + " over " + name +
          ", and remove " + name + "-wal and " + name +
          "-shm if they are there (they belong to the damaged file and would be applied to the restored one)";
