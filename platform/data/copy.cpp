@@ -410,7 +410,7 @@ bool OpenLocation(const db::Location& where, db::OpenMode mode, std::unique_ptr<
 
 void RemoveDatabaseFile(const std::filesystem::path& file) {
   std::error_code ec;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm", "-clean", "-damaged"})
+  for (const char* suffix : {"", "-journal", "-wal", "-shm", "-clean", "-damaged", "-frames"})
     std::filesystem::remove(file.string() + suffix, ec);
 }
 

@@ -39,8 +39,10 @@ const char* SizeName(DemoSize size) {
   return "?";
 }
 
-// The company database and the files SQLite keeps beside it while it is open.
-const char* const kDatabaseFiles[] = {"company.db", "company.db-wal", "company.db-shm", "company.db-journal"};
+// The company database, the files SQLite keeps beside it while it is open and the checked layer's
+// record of what workstations wrote into its log.
+const char* const kDatabaseFiles[] = {"company.db", "company.db-wal", "company.db-shm", "company.db-journal",
+                                      "company.db-frames"};
 
 void RemoveQuietly(const fs::path& path) {
   std::error_code ec;
@@ -203,7 +205,8 @@ DemoSummary GenerateCompany(const fs::path& folder, const DemoOptions& options) 
     // last. Cut off anywhere, the folder holds a whole database (old or new) or none, and no
     // ready marker: the next run makes it again.
     for (const char* name : kDatabaseFiles) {
-      if (std::string_view(name) != "company.db" && fs::exists(staging / name, ec))
+      const std::string_view file = name;
+      if (file != "company.db" && file != "company.db-frames" && fs::exists(staging / name, ec))
         throw DemoError("The company database in " + staging.string() + " was not closed.");
     }
     WriteMarker(staging, options, plan);

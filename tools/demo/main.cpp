@@ -61,7 +61,7 @@ void MoveToServer(const std::filesystem::path& folder, const std::string& server
   }
   fs::remove_all(staging, ec);
   if (!ok) throw plr::demo::DemoError("The company cannot be put on the server: " + error);
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+  for (const char* suffix : {"", "-wal", "-shm", "-journal", "-frames"})
     fs::remove(folder / (std::string(plr::data::Company::kDatabaseName) + suffix), ec);
 }
 
