@@ -418,7 +418,8 @@ void QtRenderer::View::BuildControl(const Control& c) {
       for (const auto& t : w.controls()) {
         if (t.parent == id && t.kind == ControlKind::kTab) bar->addTab(Caption(t.text));
       }
-      QObject::connect(bar, &QTabBar::tabBarClicked, bar, [&win, id](int index) {
+      // The n-th tab (from 0) chosen as the user's click on it.
+      const auto choose = [&win, id](int index) {
         int n = 0;
         for (const auto& t : win.controls()) {
           if (t.parent == id && t.kind == ControlKind::kTab && n++ == index) {
@@ -426,7 +427,24 @@ void QtRenderer::View::BuildControl(const Control& c) {
             return;
           }
         }
-      });
+      };
+      QObject::connect(bar, &QTabBar::tabBarClicked, bar, choose);
+      // A tab's access key chooses it as a click does: Qt's own would only move the bar's current
+      // tab, and the page shown would stay the old tab's.
+      bar->installEventFilter(new EventHook(
+          [bar, choose](QEvent* e) {
+            if (e->type() != QEvent::Shortcut) return false;
+            const QKeySequence pressed = static_cast<QShortcutEvent*>(e)->key();
+            for (int i = 0; i < bar->count(); ++i) {
+              if (bar->isTabVisible(i) && bar->isTabEnabled(i) &&
+                  QKeySequence::mnemonic(bar->tabText(i)) == pressed) {
+                choose(i);
+                return true;
+              }
+            }
+            return false;
+          },
+          bar));
       tabBars[id] = bar;
       widget = frame;
       break;

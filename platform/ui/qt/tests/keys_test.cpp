@@ -423,6 +423,39 @@ TEST_F(KeyEntry, AnAltKeyThatNamesNoControlTypesNothing) {
   }
 }
 
+// Alt and a tab's access letter shows that tab's page, as a click on its header does: the model
+// changes its tab, and the page it shows is the new tab's.
+TEST_F(KeyEntry, ATabsAccessKeyShowsItsPage) {
+  driver_.In("BrowseSample").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateSample")
+      .Do(Activate(), "activate")
+      .Do(
+          [this](Window& w) {
+            QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), Qt::Key_O, Qt::AltModifier);
+          },
+          "Alt+O")
+      .Do(
+          [this](Window& w) {
+            EXPECT_EQ(w.Ctl(w.Id("?Sheet")).selected, 2);
+            EXPECT_TRUE(renderer_.ControlWidget(w, w.Id("?SAM:Notes"))->isVisible());
+            EXPECT_FALSE(renderer_.ControlWidget(w, w.Id("?SAM:Name"))->isVisible());
+            QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), Qt::Key_G, Qt::AltModifier);
+          },
+          "the notes shown; Alt+G")
+      .Do(
+          [this](Window& w) {
+            EXPECT_EQ(w.Ctl(w.Id("?Sheet")).selected, 1);
+            EXPECT_TRUE(renderer_.ControlWidget(w, w.Id("?SAM:Name"))->isVisible());
+            EXPECT_FALSE(renderer_.ControlWidget(w, w.Id("?SAM:Notes"))->isVisible());
+          },
+          "the general page shown")
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("BrowseSample").Press("?Close").ExpectClose(1);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // A locator text past the last row puts the list on its last row, on a list of one page and on the
 // last page of a longer one.
 TEST_F(KeyEntry, ALocatorPastTheLastRowSelectsTheLastRow) {
