@@ -417,5 +417,49 @@ TEST_F(CrashLogTest, FramesAPlainWriterAppendedAreKeptAndReported) {
   }
 }
 
+// A byte changed in a page of the last transaction a workstation committed before it was killed: the
+// engine's recovery would end the log at that frame and drop the save without a word. The record shows
+// a workstation wrote the commit after it: the open names the frame as damage, keeps the log as it is,
+// and the company is only read.
+TEST_F(CrashLogTest, ACommitTheRecoveryWouldDropIsAFindingNamingTheFrame) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  const testlib::ChildRun killed = testlib::InChildProcess([] { return 0; },
+                                                           [this] {
+                                                             if (Company::Open(folder_) != Status::kOk)
+                                                               return std::string("not opened");
+                                                             for (const char* id : {"d1", "d2", "d3"})
+                                                               if (!Save(id)) return std::string("not saved");
+                                                             ::kill(::getpid(), SIGKILL);
+                                                             return std::string();
+                                                           });
+  ASSERT_TRUE(killed.started);
+  ASSERT_FALSE(killed.exitCode.has_value()) << killed.said;
+  // The frames of the last transaction: after the commit frame before it, up to its own.
+  const std::string bytes = Contents(log());
+  ASSERT_GE(bytes.size(), 32u);
+  const std::size_t frame = 24 + Be32(bytes, 8);
+  std::vector<std::size_t> commits;  // 1-based indexes of the commit frames
+  for (std::size_t at = 32, index = 1; at + frame <= bytes.size(); at += frame, ++index)
+    if (Be32(bytes, at + 4) != 0) commits.push_back(index);
+  ASSERT_GE(commits.size(), 2u);
+  ASSERT_EQ(commits.back(), (bytes.size() - 32) / frame) << "the log ends with the last commit";
+  const std::size_t first = commits[commits.size() - 2] + 1;
+  ASSERT_LT(first, commits.back()) << "the last transaction holds more than its commit frame";
+  const std::size_t at = 32 + (first - 1) * frame + 24 + 200;
+  ASSERT_TRUE(testlib::WriteBelowTheFilesTimes(log(), static_cast<off_t>(at),
+                                               std::string(1, static_cast<char>(bytes[at] ^ 0x04))));
+  const std::string logged = Contents(log());
+
+  ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+  EXPECT_TRUE(Company::Damaged());
+  const std::string told = db::DamageMessage();
+  EXPECT_NE(told.find("log frame " + std::to_string(first) + " of company.db-wal"), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("would be dropped"), std::string::npos) << told;
+  Company::Close();
+  EXPECT_TRUE(Contents(log()) == logged) << "the log is kept as it is";
+}
+
 }  // namespace
 }  // namespace plr::data::testing
