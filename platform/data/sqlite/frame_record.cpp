@@ -121,7 +121,6 @@ bool FrameRecord::Write(const RawEntry& r) {
   // order, which the history follows, is taken as it is read.
   if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
     frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
-    contents_.emplace(r.d, r.e);
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
   }
@@ -139,25 +138,46 @@ int FrameRecord::Sync() {
 void FrameRecord::Apply(const RawEntry& r) {
   if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
     frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
-    contents_.emplace(r.d, r.e);
     if (r.a != pendingSalt1_ || r.b != pendingSalt2_) {
       pending_.clear();
       pendingSalt1_ = r.a;
       pendingSalt2_ = r.b;
       lastCommitIndex_ = 0;
       lastCommitUndo_.clear();
+      lastLatestUndo_.clear();
     } else if (r.c <= lastCommitIndex_) {
       for (auto undo = lastCommitUndo_.rbegin(); undo != lastCommitUndo_.rend(); ++undo)
         history_[undo->first] = undo->second;
+      for (auto undo = lastLatestUndo_.rbegin(); undo != lastLatestUndo_.rend(); ++undo) {
+        std::vector<Image>& images = committed_[undo->page];
+        if (undo->collapsed)
+          images = std::move(undo->before);
+        else if (!images.empty())
+          images.pop_back();
+      }
       lastCommitIndex_ = 0;
       lastCommitUndo_.clear();
+      lastLatestUndo_.clear();
     }
     pending_[r.c] = Entry{r.d, r.e};
     if (r.kind == kCommitEntry) {
       lastCommitIndex_ = r.c;
       lastCommitUndo_.clear();
+      lastLatestUndo_.clear();
       for (auto it = pending_.begin(); it != pending_.end() && it->first <= r.c; it = pending_.erase(it)) {
         lastCommitUndo_.emplace_back(it->second.page, history_[it->second.page]);
+        std::vector<Image>& images = committed_[it->second.page];
+        // The images of the page's latest generation, and the last of the one before it: what a
+        // file page may hold while that generation is the log's.
+        LatestUndo undo{it->second.page, false, {}};
+        if (!images.empty() && (images.back().salt1 != r.a || images.back().salt2 != r.b)) {
+          undo.collapsed = true;
+          undo.before = images;
+          const Image last = images.back();
+          images.assign(1, last);
+        }
+        lastLatestUndo_.push_back(std::move(undo));
+        images.push_back(Image{r.a, r.b, it->second.sum});
         History& h = history_[it->second.page];
         if (h.known && (h.last.salt1 != r.a || h.last.salt2 != r.b)) {
           h.before = h.last;
@@ -170,10 +190,13 @@ void FrameRecord::Apply(const RawEntry& r) {
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
   } else if (r.kind == kBase) {
+    // The images of earlier generations are forgotten; the last content a workstation committed of
+    // each page is kept (a page a plain client's checkpoint copied in unstamped still stands on it).
     history_.clear();
     pending_.clear();
     lastCommitIndex_ = 0;
     lastCommitUndo_.clear();
+    lastLatestUndo_.clear();
   }
 }
 
@@ -192,12 +215,13 @@ void FrameRecord::Load() {
           : 0;
   if (st.st_size < loaded_ || beginning != beginning_) {
     frames_.clear();
-    contents_.clear();
+    committed_.clear();
     foreign_.clear();
     history_.clear();
     pending_.clear();
     lastCommitIndex_ = 0;
     lastCommitUndo_.clear();
+    lastLatestUndo_.clear();
     loaded_ = 0;
     beginning_ = beginning;
   }
@@ -224,11 +248,46 @@ FrameRecord::Seen FrameRecord::Frame(std::uint32_t salt1, std::uint32_t salt2, s
   return Seen::kNone;
 }
 
+namespace {
+
+// The salts of the log `wal` as its header has them (its current generation); false: no log.
+bool LogSalts(const std::string& wal, std::uint32_t& salt1, std::uint32_t& salt2) {
+  const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  unsigned char header[32];
+  const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  ::close(fd);
+  auto be32 = [&](int at) {
+    return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
+           (std::uint32_t{header[at + 2]} << 8) | header[at + 3];
+  };
+  if (!read || (be32(0) & ~1u) != 0x377F0682u) return false;
+  salt1 = be32(16);
+  salt2 = be32(20);
+  return true;
+}
+
+}  // namespace
+
 bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
   std::lock_guard lock(mu_);
-  if (contents_.count({page, sum}) != 0) return true;
+  // Every process's entries, in the order the log took them.
   Load();
-  return contents_.count({page, sum}) != 0;
+  const auto it = committed_.find(page);
+  if (it == committed_.end() || it->second.empty()) return false;
+  const std::vector<Image>& images = it->second;
+  if (images.back().sum == sum) return true;
+  // A reader whose snapshot began before the latest commits of the page reads the file's image from
+  // before them, while the log holding them is still the log's generation (no checkpoint copies past
+  // a reader's snapshot). Otherwise the file holds the last image a workstation committed, or it was
+  // written by another program (an earlier content written back: A, B, A).
+  std::uint32_t salt1 = 0, salt2 = 0;
+  if (!LogSalts(database_ + "-wal", salt1, salt2)) return false;
+  for (auto image = images.rbegin(); image != images.rend(); ++image) {
+    if (image->sum == sum) return true;
+    if (image->salt1 != salt1 || image->salt2 != salt2) return false;
+  }
+  return false;
 }
 
 void FrameRecord::NoteForeign(std::uint32_t page, std::uint64_t sum) {
@@ -256,12 +315,13 @@ void FrameRecord::Drop() {
   std::lock_guard lock(mu_);
   if (OpenForWriting() && ::ftruncate(writeFd_, 0) == 0) {
     frames_.clear();
-    contents_.clear();
+    committed_.clear();
     foreign_.clear();
     history_.clear();
     pending_.clear();
     lastCommitIndex_ = 0;
     lastCommitUndo_.clear();
+    lastLatestUndo_.clear();
     loaded_ = 0;
     beginning_ = 0;
     Begin();

@@ -5,7 +5,8 @@
 // memory stay the engine's: nothing here writes a byte of them. A page is accepted on the record's
 // evidence only: read from the log when its frame's entry matches it, stamped as a checkpoint copies
 // it into company.db when it matches the entry of the frame just read, and read unstamped from
-// company.db (a plain client's checkpoint copied it) when an entry holds its content.
+// company.db (a plain client's checkpoint copied it) when the last committed entry of its page holds
+// its content.
 //
 // Each process appends its entries with one write each (O_APPEND) under the engine's write lock on
 // the log, before the frame's page goes into the log, and syncs the record before the log is synced:
@@ -48,7 +49,11 @@ class FrameRecord {
   // What the record says of frame `index` of generation (salt1, salt2) holding `page` summing to `sum`.
   Seen Frame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
              std::uint64_t sum);
-  // Whether a workstation handed `page` with content summing to `sum` to the log.
+  // Whether a page of company.db summing to `sum` is the last committed image of `page` a workstation
+  // handed to the log (in the log's order, across its generations), or one a reader with an earlier
+  // snapshot may find there while later images are in the log's current generation. Any earlier image
+  // is not enough: a plain client may have written a page back to a content a workstation once wrote
+  // (A, B, A).
   bool Vouches(std::uint32_t page, std::uint64_t sum);
   // The sum of the last committed image of `page` a workstation handed to a generation of the log
   // before (salt1, salt2): what company.db held of it when that generation began. False: none known.
@@ -104,11 +109,6 @@ class FrameRecord {
     std::uint32_t page;
     std::uint64_t sum;
   };
-  struct PageSumHash {
-    std::size_t operator()(const std::pair<std::uint32_t, std::uint64_t>& p) const {
-      return p.second ^ (std::size_t{p.first} * 0x9E3779B97F4A7C15ULL);
-    }
-  };
 
   std::string database_;
   std::string file_;
@@ -119,7 +119,6 @@ class FrameRecord {
   off_t loaded_ = 0;
   std::uint64_t beginning_ = 0;  // the first entry's number of the record as it was read
   std::unordered_map<Key, Entry, KeyHash> frames_;
-  std::unordered_set<std::pair<std::uint32_t, std::uint64_t>, PageSumHash> contents_;
   std::unordered_set<std::uint32_t> foreign_;
   // The last committed image of each page in the latest generation that wrote it, and in the one
   // before; frames of the generation being read until their commit frame's entry.
@@ -140,6 +139,17 @@ class FrameRecord {
   // (its process was killed between the entry and the frame), and it is undone.
   std::uint32_t lastCommitIndex_ = 0;
   std::vector<std::pair<std::uint32_t, History>> lastCommitUndo_;
+  // The committed images a workstation handed to the log of each page: those of its latest
+  // generation, after the last of the generation before (kept whatever kBase says).
+  std::unordered_map<std::uint32_t, std::vector<Image>> committed_;
+  // What the last commit taken in changed there: an image added (undone by taking it off), or the
+  // images before it were collapsed at a new generation (kept to be put back).
+  struct LatestUndo {
+    std::uint32_t page;
+    bool collapsed;
+    std::vector<Image> before;
+  };
+  std::vector<LatestUndo> lastLatestUndo_;
 };
 
 }  // namespace plr::data::sqlite

@@ -146,6 +146,21 @@ class Workstation {
       sqlite3_close(raw);
       return said;
     }
+    if (command.rfind("sql ", 0) == 0) {
+      // A statement through the checked layer on a connection of its own: what it writes is entered
+      // in the layer's record as any workstation's save.
+      sqlite3* raw = nullptr;
+      std::string said = "not opened";
+      if (sqlite3_open_v2((folder / Company::kDatabaseName).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) ==
+          SQLITE_OK) {
+        sqlite3_busy_timeout(raw, 5000);
+        said = sqlite3_exec(raw, command.c_str() + 4, nullptr, nullptr, nullptr) == SQLITE_OK
+                   ? "ok"
+                   : sqlite3_errmsg(raw);
+      }
+      sqlite3_close(raw);
+      return said;
+    }
     if (command.rfind("kill-at ", 0) == 0) {
       killAfterWrite = command.find("after") != std::string::npos;
       appendsLeft = std::atoi(command.c_str() + 8);
@@ -342,6 +357,25 @@ TEST_F(PlainWritersTest, APageWrittenBackToAnEarlierContentIsReported) {
   open.Do("count");  // reads every page of the items
   const std::string told = open.Do("damaged");
   EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
+}
+
+// A workstation writes a page twice (A, then B); a plain client writes it back to A and folds the log
+// into the file itself: the page the file then holds unstamped is one a workstation once wrote, but
+// not the last it wrote. Reported, never accepted on the strength of an earlier entry of the record.
+TEST_F(PlainWritersTest, AnEarlierContentFoldedInByAPlainCheckpointIsReported) {
+  {
+    Workstation open(folder_);
+    ASSERT_EQ(open.Do("open"), "ok");
+    ASSERT_EQ(open.Do("sql UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "ok");
+    ASSERT_EQ(open.Do("sql UPDATE ITEM SET Level = 78 WHERE rowid = 1000"), "ok");
+    EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "");
+    EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+    EXPECT_EQ(open.End(), 0);
+  }
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 1000"), "77");
+  const std::string told = OpenAndCheck();
+  EXPECT_NE(told.find("(table ITEM)"), std::string::npos) << told;
+  Company::Close();
 }
 
 // A plain writer while two workstations save, round after round, whoever folds its commit into the
