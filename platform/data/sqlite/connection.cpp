@@ -862,6 +862,9 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   }
   // While a finding of damage stands the company is only read.
   const bool readOnly = opening && FindingStands(path);
+  // Pages a plain client's checkpoint copied in as a workstation wrote them get their own stamp while
+  // the company is held alone, before the engine reads them: the record can then be emptied.
+  if (opening && !readOnly && session->Alone()) StampVouchedPages(path);
   sqlite3* raw = nullptr;
   int rc = OpenDatabase(path, create, busyTimeout, &raw, readOnly);
   const HeaderFacts header = rc == SQLITE_OK ? HeaderOf(raw) : HeaderFacts{};

@@ -26,10 +26,11 @@ namespace {
 
 using Raw = FrameRecord::RawEntry;
 static_assert(sizeof(Raw) == 32);
-constexpr std::uint32_t kFrameEntry = 0x504C5246;   // "PLRF"
-constexpr std::uint32_t kCommitEntry = 0x504C5245;  // "PLRE": the frame ends a transaction
-constexpr std::uint32_t kForeignPage = 0x504C524F;  // "PLRO"
-constexpr std::uint32_t kBase = 0x504C5242;         // "PLRB"
+constexpr std::uint32_t kFrameEntry = 0x504C5246;       // "PLRF"
+constexpr std::uint32_t kCommitEntry = 0x504C5245;      // "PLRE": the frame ends a transaction
+constexpr std::uint32_t kForeignPage = 0x504C524F;      // "PLRO"
+constexpr std::uint32_t kBase = 0x504C5242;             // "PLRB"
+constexpr std::uint32_t kFoldedElsewhere = 0x504C5250;  // "PLRP"
 // The record's first entry: a number of its own, new each time the record begins again (made, or
 // emptied by plr_company restamp), so that a process that read an earlier record reads this one anew.
 constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
@@ -123,6 +124,8 @@ bool FrameRecord::Write(const RawEntry& r) {
     frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
+  } else if (r.kind == kFoldedElsewhere) {
+    foldedElsewhere_ = true;
   }
   return true;
 }
@@ -189,6 +192,8 @@ void FrameRecord::Apply(const RawEntry& r) {
     }
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
+  } else if (r.kind == kFoldedElsewhere) {
+    foldedElsewhere_ = true;
   } else if (r.kind == kBase) {
     // The images of earlier generations are forgotten; the last content a workstation committed of
     // each page is kept (a page a plain client's checkpoint copied in unstamped still stands on it).
@@ -217,6 +222,7 @@ void FrameRecord::Load() {
     frames_.clear();
     committed_.clear();
     foreign_.clear();
+    foldedElsewhere_ = false;
     history_.clear();
     pending_.clear();
     lastCommitIndex_ = 0;
@@ -290,6 +296,16 @@ bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
   return false;
 }
 
+std::vector<std::uint32_t> FrameRecord::CommittedPages() {
+  std::lock_guard lock(mu_);
+  Load();
+  std::vector<std::uint32_t> pages;
+  pages.reserve(committed_.size());
+  for (const auto& [page, images] : committed_)
+    if (!images.empty()) pages.push_back(page);
+  return pages;
+}
+
 void FrameRecord::NoteForeign(std::uint32_t page, std::uint64_t sum) {
   Raw r{kForeignPage, 0, 0, 0, page, 0, sum};
   r.check = CheckOf(r);
@@ -302,6 +318,19 @@ bool FrameRecord::SeenForeign(std::uint32_t page) {
   std::lock_guard lock(mu_);
   Load();
   return foreign_.count(page) != 0;
+}
+
+void FrameRecord::NoteFoldedElsewhere() {
+  Raw r{kFoldedElsewhere, 0, 0, 0, 0, 0, 0};
+  r.check = CheckOf(r);
+  std::lock_guard lock(mu_);
+  Write(r);
+}
+
+bool FrameRecord::FoldedElsewhere() {
+  std::lock_guard lock(mu_);
+  Load();
+  return foldedElsewhere_;
 }
 
 void FrameRecord::NoteBase() {
@@ -317,6 +346,7 @@ void FrameRecord::Drop() {
     frames_.clear();
     committed_.clear();
     foreign_.clear();
+    foldedElsewhere_ = false;
     history_.clear();
     pending_.clear();
     lastCommitIndex_ = 0;

@@ -59,6 +59,9 @@ class FrameRecord {
   // before (salt1, salt2): what company.db held of it when that generation began. False: none known.
   bool EarlierImage(std::uint32_t page, std::uint32_t salt1, std::uint32_t salt2, std::uint64_t& sum);
 
+  // The pages the record holds a committed image of (those Vouches may accept), in no order.
+  std::vector<std::uint32_t> CommittedPages();
+
   // Called before (false) and after (true) each entry's write, by tests that end the process there.
   static void OnAppend(void (*hook)(bool written));
 
@@ -66,6 +69,12 @@ class FrameRecord {
   // program wrote it), and whether such a page was seen for `page`.
   void NoteForeign(std::uint32_t page, std::uint64_t sum);
   bool SeenForeign(std::uint32_t page);
+
+  // Notes that pages another program's checkpoint copied into the file as workstations wrote them
+  // were stamped (the evidence such a fold left in the file), and whether that was noted: a page
+  // failing beside them was folded in by that program, as it then had it.
+  void NoteFoldedElsewhere();
+  bool FoldedElsewhere();
 
   // Notes that the company was opened with no log beside it: the file is then all there is, and the
   // images of earlier generations say nothing more of it (EarlierImage forgets them).
@@ -120,6 +129,7 @@ class FrameRecord {
   std::uint64_t beginning_ = 0;  // the first entry's number of the record as it was read
   std::unordered_map<Key, Entry, KeyHash> frames_;
   std::unordered_set<std::uint32_t> foreign_;
+  bool foldedElsewhere_ = false;
   // The last committed image of each page in the latest generation that wrote it, and in the one
   // before; frames of the generation being read until their commit frame's entry.
   struct Image {

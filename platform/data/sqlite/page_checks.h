@@ -111,6 +111,12 @@ JudgedLog JudgeLog(const std::filesystem::path& database);
 // checkpoint copied it). A backup copied over company.db beside the old log fails this.
 bool LogBelongs(const std::filesystem::path& database);
 
+// Stamps the pages of the company database `database` that fail their stamp but are vouched for by
+// the layer's record (a plain client's checkpoint copied them in as a workstation wrote them), page 1
+// included: only by a process that has the company alone, before the engine reads the file. The
+// number of pages stamped, or -1 when the file could not be read or written.
+int StampVouchedPages(const std::filesystem::path& database);
+
 // Empties the layer's record of the company database `database` once it has served: no log beside
 // the file, and every page carrying its own stamp (none accepted on the record's word alone). Only by
 // the last process to close the company, and only once the record has grown past

@@ -108,7 +108,8 @@ std::string FailedCheckDescription(const std::filesystem::path& database, const 
       sqlite3_exec(plain, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
       const auto owners = PageOwners(plain, {number});
       if (const auto it = owners.find(number); it != owners.end()) named += " (" + it->second + ")";
-      foreign = FrameRecord::For(database.string()).SeenForeign(number) || FoldedByAnotherProgram(plain);
+      FrameRecord& record = FrameRecord::For(database.string());
+      foreign = record.SeenForeign(number) || record.FoldedElsewhere() || FoldedByAnotherProgram(plain);
       sqlite3_close_v2(plain);
     }
   }

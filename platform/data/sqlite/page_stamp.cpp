@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/data/sqlite/checked_pages.h"
+#include "platform/data/sqlite/frame_record.h"
 #include "platform/data/sqlite/log_file.h"
 #include "platform/data/sqlite/page_checks.h"
 
@@ -50,6 +51,62 @@ bool StampPageChecks(const std::filesystem::path& path) {
   ok = ok && ::fsync(fd) == 0;
   ::close(fd);
   return ok;
+}
+
+int StampVouchedPages(const std::filesystem::path& database) {
+  FrameRecord& record = FrameRecord::For(database.string());
+  std::vector<std::uint32_t> pages = record.CommittedPages();
+  if (pages.empty()) return 0;
+  std::sort(pages.begin(), pages.end());
+  InstallPageChecks();
+  // Through the engine's plain file: its descriptor is the one the engine keeps for the file, so no
+  // lock of another connection of the process is lost as it closes. No statement is run (the log is
+  // neither read nor folded in).
+  sqlite3* plain = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, PlainVfs()) !=
+      SQLITE_OK) {
+    sqlite3_close_v2(plain);
+    return -1;
+  }
+  sqlite3_db_config(plain, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_file* f = BelowTheChecks(plain);
+  PageLayout layout;
+  sqlite3_int64 size = 0;
+  int stamped = 0;
+  if (f == nullptr || !ReadHeader(f, layout) || !Checked(layout) || !layout.marked ||
+      f->pMethods->xFileSize(f, &size) != SQLITE_OK) {
+    sqlite3_close_v2(plain);
+    return f == nullptr ? -1 : 0;
+  }
+  std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
+  for (const std::uint32_t number : pages) {
+    const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
+    if (number == 0 || at + layout.pageSize > size) continue;
+    if (f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK) {
+      stamped = -1;
+      break;
+    }
+    if (PageSound(page.data(), page.size(), number)) continue;
+    const std::uint64_t sum = PageChecksum(page.data(), page.size(), number);
+    if (!record.Vouches(number, sum)) continue;
+    // The pages that show another program's fold are about to carry their stamps: the record keeps
+    // that it happened, synced before the first stamp is written.
+    if (stamped == 0) {
+      record.NoteFoldedElsewhere();
+      if (record.Sync() != SQLITE_OK) {
+        stamped = -1;
+        break;
+      }
+    }
+    if (f->pMethods->xWrite(f, &sum, kChecksumBytes, at + layout.pageSize - kChecksumBytes) != SQLITE_OK) {
+      stamped = -1;
+      break;
+    }
+    ++stamped;
+  }
+  if (stamped > 0 && f->pMethods->xSync(f, SQLITE_SYNC_FULL) != SQLITE_OK) stamped = -1;
+  sqlite3_close_v2(plain);
+  return stamped;
 }
 
 StampPlan PlanStamp(sqlite3* db, const std::filesystem::path& wal) {

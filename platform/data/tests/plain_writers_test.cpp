@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -38,6 +39,19 @@ std::string Contents(const fs::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// Whether every page of the file carries its own stamp (none stands on the record's word alone).
+bool EveryPageStamped(const fs::path& file) {
+  const std::string bytes = Contents(file);
+  const std::size_t size = 4096;
+  if (bytes.empty() || bytes.size() % size != 0) return false;
+  for (std::size_t at = 0; at < bytes.size(); at += size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    const std::uint64_t sum = sqlite::PageChecksum(p, size, static_cast<std::uint32_t>(at / size + 1));
+    if (std::memcmp(&sum, p + size - 8, 8) != 0) return false;
+  }
+  return true;
 }
 
 std::set<std::string> ItemIds() {
@@ -481,6 +495,32 @@ TEST_F(PlainWritersTest, TheRecordIsEmptiedOnceItHasServed) {
   EXPECT_GT(fs::file_size(record), 10u * 32u) << "kept: pages in the file stand on its word";
   EXPECT_EQ(OpenAndCheck(), "sound");
   EXPECT_EQ(ItemIds().size(), 3020u);
+  Company::Close();
+  sqlite::FrameRecord::KeepUpTo(kept);
+}
+
+// Pages a plain client's checkpoint copied into the file as a workstation wrote them (unstamped, page
+// 1 among them after a change of the schema) are stamped at the next open of a process that has the
+// company alone, before the engine reads them: the record can then be emptied.
+TEST_F(PlainWritersTest, PagesAPlainCheckpointCopiedAreStampedAtTheNextOpenAlone) {
+  const std::uintmax_t kept = sqlite::FrameRecord::KeptBytes();
+  sqlite::FrameRecord::KeepUpTo(0);
+  const fs::path record = db().string() + sqlite::kFrameRecordSuffix;
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    ASSERT_EQ(saving.Do("sql CREATE TABLE NOTE (Text TEXT)"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save s" + std::to_string(i)), "ok");
+    EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+    EXPECT_EQ(saving.End(), 0);
+  }
+  EXPECT_FALSE(EveryPageStamped(db())) << "the plain checkpoint copied pages unstamped";
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  Company::Close();
+  EXPECT_TRUE(EveryPageStamped(db()));
+  EXPECT_LE(fs::file_size(record), 4u * 32u) << "emptied";
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  EXPECT_EQ(ItemIds().size(), 3005u);
   Company::Close();
   sqlite::FrameRecord::KeepUpTo(kept);
 }
