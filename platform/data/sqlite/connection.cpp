@@ -241,6 +241,9 @@ class OpenSession {
   }
   // This process checked the file and found it sound, or found it damaged.
   void SetSound(bool sound) { sound_ = sound; }
+  // Whether no other process has the company open (the lock is then held alone until the session
+  // ends, so none opens it while this process closes it).
+  bool LastToClose() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
   bool Due() const { return !sound_; }
   // The open was refused (not a company): a mark this process made is removed at the end.
   void Refused() { refused_ = true; }
@@ -428,6 +431,23 @@ Connection::~Connection() {
   // The log of a damaged company is left as it is (it may hold what the damage hides): the last
   // process to close does not fold it into the file.
   if (Damaged()) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // The last process to close a company folds its log in and removes it: a frame changed in the log
+  // (its content not what the record says a workstation wrote at that place) is found first, while
+  // the log still shows it. Another program's checkpoint may already have copied it into the file,
+  // where its page alone could not be told from that program's own write: the finding names the
+  // frame, and stands while its page fails in the file.
+  if (session_ && !Damaged() && session_->LastToClose()) {
+    if (const char* name = sqlite3_db_filename(db_, "main"); name != nullptr && name[0] != '\0') {
+      const std::filesystem::path path(name);
+      std::uint32_t page = 0;
+      if (const std::uint32_t changed = ChangedTakenFrame(path, page); changed != 0 && !FindingStands(path)) {
+        const std::string frame = "log frame " + std::to_string(changed);
+        RecordFinding(path, frame + "; page " + std::to_string(page),
+                      DamagedMessage(path, FailedCheckDescription(path, frame)));
+        session_->SetSound(false);
+      }
+    }
+  }
   sqlite3_close_v2(db_);
   // A damaged company's end is never marked clean: it is checked again at its next open.
   if (session_ && Damaged()) session_->SetSound(false);

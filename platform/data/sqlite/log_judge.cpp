@@ -1,10 +1,13 @@
 // The company's log and file judged by the layer's record (frame_record.h): what the log's committed
 // transactions hold, whether the log belongs to the file beside it, and whether what a finding names
 // still fails.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -55,6 +58,37 @@ JudgedLog JudgeLog(const std::filesystem::path& database) {
     return true;
   });
   return judged;
+}
+
+std::uint32_t ChangedTakenFrame(const std::filesystem::path& database, std::uint32_t& page) {
+  const std::string name = database.string();
+  // The engine's index of the log (read only): the last frame it took as committed, in its header
+  // (two copies that agree once it is written whole), and the salts of the log it indexes.
+  const int fd = ::open((name + "-shm").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  unsigned char header[96];
+  const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  ::close(fd);
+  if (!read || std::memcmp(header, header + 48, 48) != 0 || header[12] == 0) return 0;
+  std::uint32_t taken = 0;
+  std::memcpy(&taken, header + 16, sizeof taken);
+  const LogReader log(name + "-wal");
+  if (taken == 0 || !log.valid() || Be32(header + 32) != log.salt1() || Be32(header + 36) != log.salt2())
+    return 0;
+  FrameRecord& record = FrameRecord::For(name);
+  std::uint32_t changed = 0;
+  log.Walk([&](const LogFrame& f) {
+    if (f.index > taken) return false;
+    if (f.current &&
+        record.Frame(log.salt1(), log.salt2(), f.index, f.page,
+                     PageChecksum(f.image, log.pageSize(), f.page)) == FrameRecord::Seen::kDiffers) {
+      changed = f.index;
+      page = f.page;
+      return false;
+    }
+    return true;
+  });
+  return changed;
 }
 
 bool LogBelongs(const std::filesystem::path& database) {

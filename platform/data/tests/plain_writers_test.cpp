@@ -325,9 +325,10 @@ TEST_F(PlainWritersTest, AFrameChangedInTheLogIsNeverStamped) {
     const std::uint64_t sum = sqlite::PageChecksum(p, 4096, page);
     EXPECT_NE(std::memcmp(&sum, p + 4096 - 8, 8), 0) << "page " << page << " was stamped";
     const std::string told = OpenAndCheck();
-    EXPECT_NE(told.find("page " + std::to_string(page) + " "), std::string::npos) << told;
-    // Copied by the workstation, the frame is known to have been changed in the log: damage.
-    if (!plain) EXPECT_NE(told.find("does not match its checksum"), std::string::npos) << told;
+    // The workstation, the last to close, finds the frame changed in the log before the log goes
+    // (the file's page alone could not tell it from another program's write): damage.
+    EXPECT_NE(told.find("it was changed in the log"), std::string::npos) << told;
+    EXPECT_EQ(told.find("was changed by another program"), std::string::npos) << told;
     Company::Close();
   }
 }
