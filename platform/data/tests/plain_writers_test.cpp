@@ -26,6 +26,7 @@
 #include "platform/data/tests/company_tool.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
+#include "testing/command_process.h"
 #include "testing/company_file.h"
 #include "testing/run_tool.h"
 
@@ -84,63 +85,13 @@ void KillAtAppend(bool written) {
 // with one line: "open", "save <id>", "count" (the items read), "damaged" (what it was told),
 // "checkpoint" (a checkpoint through the checked layer on a connection of its own), "kill-at <n>
 // <before|after>" (ends itself with SIGKILL at the n-th later write of the layer's record).
-class Workstation {
+class Workstation : public testlib::CommandProcess {
  public:
-  explicit Workstation(const fs::path& folder) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(in[1]);
-      ::close(out[0]);
-      Serve(folder, in[0], out[1]);
-      ::_exit(0);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~Workstation() { End(); }
-  Workstation(const Workstation&) = delete;
-  Workstation& operator=(const Workstation&) = delete;
-
-  std::string Do(const std::string& command) {
-    const std::string line = command + "\n";
-    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "not sent";
-    std::string answer;
-    char c = 0;
-    while (::read(from_, &c, 1) == 1 && c != '\n') answer += c;
-    return answer;
-  }
-  // Ends the process: told to close the company, or killed (SIGKILL). Its exit code, or 128 + signal.
-  int End(bool kill = false) {
-    if (pid_ <= 0) return -1;
-    if (kill || ::write(to_, "exit\n", 5) != 5) ::kill(pid_, SIGKILL);
-    ::close(to_);
-    ::close(from_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  explicit Workstation(const fs::path& folder)
+      : CommandProcess([folder](const std::string& command) { return Run(folder, command); },
+                       [] { Company::Close(); }) {}
 
  private:
-  static void Serve(const fs::path& folder, int in, int out) {
-    std::string line;
-    char c = 0;
-    while (::read(in, &c, 1) == 1) {
-      if (c != '\n') {
-        line += c;
-        continue;
-      }
-      if (line == "exit") break;
-      const std::string answer = Run(folder, line) + "\n";
-      if (::write(out, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
-      line.clear();
-    }
-    Company::Close();
-  }
   static std::string Run(const fs::path& folder, const std::string& command) {
     if (command == "open") {
       if (Company::Open(folder) != Status::kOk) return "refused: " + LastError().Message();
@@ -191,10 +142,6 @@ class Workstation {
     }
     return "unknown command";
   }
-
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
 };
 
 class PlainWritersTest : public CompanyFolderTest {

@@ -21,6 +21,7 @@
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
+#include "testing/command_process.h"
 #include "testing/company_file.h"
 #include "testing/run_tool.h"
 
@@ -32,65 +33,13 @@ namespace fs = std::filesystem;
 // A workstation: a forked process that runs the commands it is sent, one line each, and answers each
 // with one line. "open", "close", "save <id>" (one item), "post <prefix> <n>" (n items in one
 // transaction).
-class Workstation {
+class Workstation : public testlib::CommandProcess {
  public:
-  explicit Workstation(const fs::path& folder) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(in[1]);
-      ::close(out[0]);
-      Serve(folder, in[0], out[1]);
-      ::_exit(0);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~Workstation() { End(); }
-  Workstation(const Workstation&) = delete;
-  Workstation& operator=(const Workstation&) = delete;
-
-  pid_t pid() const { return pid_; }
-  std::string Do(const std::string& command) {
-    const std::string line = command + "\n";
-    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "not sent";
-    std::string answer;
-    char c = 0;
-    while (::read(from_, &c, 1) == 1 && c != '\n') answer += c;
-    return answer;
-  }
-  // Ends the process (it closes the company as it goes); its exit code. It is told to (the pipe's
-  // end is not enough: processes forked later hold a copy of its writing end).
-  int End() {
-    if (pid_ <= 0) return -1;
-    if (::write(to_, "exit\n", 5) != 5) ::kill(pid_, SIGKILL);
-    ::close(to_);
-    ::close(from_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  explicit Workstation(const fs::path& folder)
+      : CommandProcess([folder](const std::string& command) { return Run(folder, command); },
+                       [] { Company::Close(); }) {}
 
  private:
-  static void Serve(const fs::path& folder, int in, int out) {
-    std::string line;
-    char c = 0;
-    while (::read(in, &c, 1) == 1) {
-      if (c != '\n') {
-        line += c;
-        continue;
-      }
-      if (line == "exit") break;
-      const std::string answer = Run(folder, line) + "\n";
-      if (::write(out, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
-      line.clear();
-    }
-    Company::Close();
-  }
   static std::string Run(const fs::path& folder, const std::string& command) {
     if (command == "open") {
       if (Company::Open(folder) != Status::kOk) return "refused: " + LastError().Message();
@@ -120,10 +69,6 @@ class Workstation {
     }
     return "unknown command";
   }
-
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
 };
 
 class WorkstationsTest : public CompanyFolderTest {};
