@@ -22,7 +22,8 @@ namespace plr::testlib {
 
 class CommandProcess {
  public:
-  CommandProcess(const std::function<std::string(const std::string&)>& run, const std::function<void()>& atEnd) {
+  CommandProcess(const std::function<std::string(const std::string&)>& run,
+                 const std::function<void()>& atEnd) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return;
     pid_ = ::fork();
