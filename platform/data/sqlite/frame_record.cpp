@@ -219,16 +219,7 @@ void FrameRecord::Load() {
           ? first.e
           : 0;
   if (st.st_size < loaded_ || beginning != beginning_) {
-    frames_.clear();
-    committed_.clear();
-    foreign_.clear();
-    foldedElsewhere_ = false;
-    history_.clear();
-    pending_.clear();
-    lastCommitIndex_ = 0;
-    lastCommitUndo_.clear();
-    lastLatestUndo_.clear();
-    loaded_ = 0;
+    Forget();
     beginning_ = beginning;
   }
   if (st.st_size > loaded_) {
@@ -340,19 +331,23 @@ void FrameRecord::NoteBase() {
   Write(r);
 }
 
+void FrameRecord::Forget() {
+  frames_.clear();
+  committed_.clear();
+  foreign_.clear();
+  foldedElsewhere_ = false;
+  history_.clear();
+  pending_.clear();
+  lastCommitIndex_ = 0;
+  lastCommitUndo_.clear();
+  lastLatestUndo_.clear();
+  loaded_ = 0;
+}
+
 void FrameRecord::Drop() {
   std::lock_guard lock(mu_);
   if (OpenForWriting() && ::ftruncate(writeFd_, 0) == 0) {
-    frames_.clear();
-    committed_.clear();
-    foreign_.clear();
-    foldedElsewhere_ = false;
-    history_.clear();
-    pending_.clear();
-    lastCommitIndex_ = 0;
-    lastCommitUndo_.clear();
-    lastLatestUndo_.clear();
-    loaded_ = 0;
+    Forget();
     beginning_ = 0;
     Begin();
   }

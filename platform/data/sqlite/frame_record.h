@@ -97,6 +97,8 @@ class FrameRecord {
   explicit FrameRecord(std::string database);
   // Takes one entry read from the file (or just appended after what was read) into what is known.
   void Apply(const RawEntry& r);
+  // Forgets every entry read or written so far (the caller holds mu_).
+  void Forget();
   // Appends one entry (under mu_); a frame's is known to this process at once.
   bool Write(const RawEntry& r);
   // Reads the entries appended since the last read (every process's). Under mu_.
