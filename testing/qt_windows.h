@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -65,6 +69,22 @@ inline void TypeAtSpeed(QWidget* top, const std::string& keys) {
         break;
     }
   }
+}
+
+// A step for the scripted driver: `typed` typed over what the focused control shows, as on a
+// keyboard, and the completion list of the entry `equate` showing for it.
+inline std::function<void(ui::Window&)> TypeShowingCompletions(ui::qt::QtRenderer& renderer,
+                                                               const char* equate, const char* typed) {
+  return [&renderer, equate, typed](ui::Window& w) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focused, typed);
+    auto* line = qobject_cast<QLineEdit*>(renderer.ControlWidget(w, w.Id(equate)));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->completer(), nullptr);
+    ASSERT_TRUE(line->completer()->popup()->isVisible()) << "no completion list";
+  };
 }
 
 }  // namespace plr::testlib

@@ -434,18 +434,7 @@ TEST_F(ItemKeys, F2AndF10WhileACompletionListShowsReachTheForm) {
     if (location) driver_.Type("?INL:LocationID", "TRUCK2");
     driver_.Do(Activate(), "activate")
         .Do(Click(c.entry), "click into the entry")
-        .Do(
-            [&](Window& w) {
-              QWidget* focused = QApplication::focusWidget();
-              ASSERT_NE(focused, nullptr);
-              QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
-              QTest::keyClicks(focused, c.typed);
-              auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(c.entry)));
-              ASSERT_NE(line, nullptr);
-              ASSERT_NE(line->completer(), nullptr);
-              ASSERT_TRUE(line->completer()->popup()->isVisible()) << "no completion list";
-            },
-            "typed: the completion list shows")
+        .Do(testlib::TypeShowingCompletions(renderer_, c.entry, c.typed), "typed: the completion list shows")
         .Do([&](Window& w) { QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), c.key); }, "the key");
     if (f10) {
       driver_.ExpectClose(1);

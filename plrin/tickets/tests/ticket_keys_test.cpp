@@ -519,18 +519,7 @@ TEST_P(TicketKeys, F2AndF10WhileACompletionListShowsReachTheForm) {
     }
     driver_.Do(Activate(), "activate")
         .Do(ClickInto(c.entry), "click into the entry")
-        .Do(
-            [&](Window& w) {
-              QWidget* focused = QApplication::focusWidget();
-              ASSERT_NE(focused, nullptr);
-              QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
-              QTest::keyClicks(focused, c.typed);
-              auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(c.entry)));
-              ASSERT_NE(line, nullptr);
-              ASSERT_NE(line->completer(), nullptr);
-              ASSERT_TRUE(line->completer()->popup()->isVisible()) << "no completion list";
-            },
-            "typed: the completion list shows")
+        .Do(testlib::TypeShowingCompletions(renderer_, c.entry, c.typed), "typed: the completion list shows")
         .Do([&](Window& w) { QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), c.key); }, "the key");
     if (f10) {
       driver_.ExpectClose(1);
