@@ -440,7 +440,7 @@ Connection::~Connection() {
     if (const char* name = sqlite3_db_filename(db_, "main"); name != nullptr && name[0] != '\0') {
       const std::filesystem::path path(name);
       std::uint32_t page = 0;
-      if (const std::uint32_t changed = ChangedTakenFrame(path, page); changed != 0 && !FindingStands(path)) {
+      if (const std::uint32_t changed = ChangedTakenFrame(db_, page); changed != 0 && !FindingStands(path)) {
         const std::string frame = "log frame " + std::to_string(changed);
         RecordFinding(path, frame + "; page " + std::to_string(page),
                       DamagedMessage(path, FailedCheckDescription(path, frame)));

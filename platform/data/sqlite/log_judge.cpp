@@ -1,7 +1,6 @@
 // The company's log and file judged by the layer's record (frame_record.h): what the log's committed
 // transactions hold, whether the log belongs to the file beside it, and whether what a finding names
 // still fails.
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -60,21 +59,41 @@ JudgedLog JudgeLog(const std::filesystem::path& database) {
   return judged;
 }
 
-std::uint32_t ChangedTakenFrame(const std::filesystem::path& database, std::uint32_t& page) {
-  const std::string name = database.string();
-  // The engine's index of the log (read only): the last frame it took as committed, in its header
-  // (two copies that agree once it is written whole), and the salts of the log it indexes.
-  const int fd = ::open((name + "-shm").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
+std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page) {
+  const char* file = sqlite3_db_filename(db, "main");
+  if (file == nullptr || file[0] == '\0') return 0;
+  const std::string name = file;
+  // The engine's index of the log, read through the engine's own mapping of its shared memory (a
+  // descriptor of our own, closed again, would drop every lock the process holds on that file, the
+  // engine's included): the last frame it took as committed, in its header (two copies that agree
+  // once it is written whole), and the salts of the log it indexes. Nothing is written there.
+  // Only a connection in log mode with a log beside it maps the index: mapping it otherwise would
+  // make the shared memory's file.
+  const LogReader log(name + "-wal");
+  if (!log.valid()) return 0;
+  {
+    sqlite3_stmt* mode = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+      wal = text != nullptr && std::strcmp(text, "wal") == 0;
+    }
+    sqlite3_finalize(mode);
+    if (!wal) return 0;
+  }
+  sqlite3_file* engine = BelowTheChecks(db);
+  if (engine == nullptr || engine->pMethods == nullptr || engine->pMethods->iVersion < 2 ||
+      engine->pMethods->xShmMap == nullptr)
+    return 0;
+  void volatile* region = nullptr;
+  if (engine->pMethods->xShmMap(engine, 0, 32768, 0, &region) != SQLITE_OK || region == nullptr) return 0;
   unsigned char header[96];
-  const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-  ::close(fd);
-  if (!read || std::memcmp(header, header + 48, 48) != 0 || header[12] == 0) return 0;
+  std::memcpy(header, const_cast<const void*>(region), sizeof header);
+  if (std::memcmp(header, header + 48, 48) != 0 || header[12] == 0) return 0;
   std::uint32_t taken = 0;
   std::memcpy(&taken, header + 16, sizeof taken);
-  const LogReader log(name + "-wal");
-  if (taken == 0 || !log.valid() || Be32(header + 32) != log.salt1() || Be32(header + 36) != log.salt2())
-    return 0;
+  if (taken == 0 || Be32(header + 32) != log.salt1() || Be32(header + 36) != log.salt2()) return 0;
   FrameRecord& record = FrameRecord::For(name);
   std::uint32_t changed = 0;
   log.Walk([&](const LogFrame& f) {

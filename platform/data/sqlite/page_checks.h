@@ -108,8 +108,8 @@ JudgedLog JudgeLog(const std::filesystem::path& database);
 // The first frame the engine took as committed (up to the last frame its index of the log holds)
 // whose content is not what the record says a workstation wrote at that place: changed in the log,
 // whatever its checksum says; `page` is its page. 0: none, or no index of the log that can be read.
-// Read while the process holds the company, before the log goes.
-std::uint32_t ChangedTakenFrame(const std::filesystem::path& database, std::uint32_t& page);
+// Read through the engine's own mapping of the log's index on `db`'s connection, before it closes.
+std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page);
 
 // Whether the log beside the company database `database` belongs to the file as it is: every page the
 // log's committed transactions hold that the file holds with a sound stamp is either the image the
