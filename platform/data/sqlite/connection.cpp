@@ -863,7 +863,7 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
           path, what,
           DamagedMessage(path, what + " of " + log +
                                    " does not match its checksum, and a save a workstation committed "
-                                   "after it would be dropped; it is kept in the log"));
+                                   "with it or after it would be dropped; it is kept in the log"));
     } else if (judged.changedFrame != 0) {
       const std::string what = "log frame " + std::to_string(judged.changedFrame);
       RecordFinding(path, what, DamagedMessage(path, FailedCheckDescription(path, what)));

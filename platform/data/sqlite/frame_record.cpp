@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "platform/data/sqlite/log_file.h"
+#include "platform/data/sqlite/page_checks.h"
 
 namespace plr::data::sqlite {
 
@@ -31,6 +35,7 @@ constexpr std::uint32_t kCommitEntry = 0x504C5245;      // "PLRE": the frame end
 constexpr std::uint32_t kForeignPage = 0x504C524F;      // "PLRO"
 constexpr std::uint32_t kBase = 0x504C5242;             // "PLRB"
 constexpr std::uint32_t kFoldedElsewhere = 0x504C5250;  // "PLRP"
+constexpr std::uint32_t kSynced = 0x504C5253;           // "PLRS"
 // The record's first entry: a number of its own, new each time the record begins again (made, or
 // emptied by plr_company restamp), so that a process that read an earlier record reads this one anew.
 constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
@@ -126,8 +131,35 @@ bool FrameRecord::Write(const RawEntry& r) {
     foreign_.insert(r.d);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
+  } else if (r.kind == kSynced) {
+    NoteSyncedThrough(r);
   }
   return true;
+}
+
+void FrameRecord::NoteSyncedThrough(const RawEntry& r) {
+  std::uint32_t& through = synced_[{r.a, r.b}];
+  through = std::max(through, r.c);
+}
+
+void FrameRecord::NoteSynced(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index) {
+  Raw r{kSynced, salt1, salt2, index, 0, 0, 0};
+  r.check = CheckOf(r);
+  std::lock_guard lock(mu_);
+  void (*hook)(bool) = appendHook.load();
+  if (hook != nullptr) hook(false);
+  // Not synced on its own: the next commit's entries take it with them.
+  const bool dirty = dirty_;
+  if (!Write(r)) return;
+  dirty_ = dirty;
+  if (hook != nullptr) hook(true);
+}
+
+std::uint32_t FrameRecord::SyncedThrough(std::uint32_t salt1, std::uint32_t salt2) {
+  std::lock_guard lock(mu_);
+  Load();
+  const auto it = synced_.find({salt1, salt2});
+  return it != synced_.end() ? it->second : 0;
 }
 
 int FrameRecord::Sync() {
@@ -194,6 +226,8 @@ void FrameRecord::Apply(const RawEntry& r) {
     foreign_.insert(r.d);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
+  } else if (r.kind == kSynced) {
+    NoteSyncedThrough(r);
   } else if (r.kind == kBase) {
     // The images of earlier generations are forgotten; the last content a workstation committed of
     // each page is kept (a page a plain client's checkpoint copied in unstamped still stands on it).
@@ -336,6 +370,7 @@ void FrameRecord::Forget() {
   committed_.clear();
   foreign_.clear();
   foldedElsewhere_ = false;
+  synced_.clear();
   history_.clear();
   pending_.clear();
   lastCommitIndex_ = 0;

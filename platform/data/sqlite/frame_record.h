@@ -44,6 +44,14 @@ class FrameRecord {
              std::uint64_t sum, bool commit);
   // Syncs what was appended (before the log is synced).
   int Sync();
+  // Notes that the log of generation (salt1, salt2) was synced through its commit frame `index`: the
+  // transaction it ends is in the log for good, and a recovery that drops it found the log changed.
+  // Written after the log's sync and not synced itself: a power loss can lose the note (the commit then
+  // stands unvouched, as one torn mid-write would), never make it stand for a log not yet synced.
+  void NoteSynced(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index);
+  // The last commit frame of generation (salt1, salt2) the log is known to have been synced through
+  // (0: none).
+  std::uint32_t SyncedThrough(std::uint32_t salt1, std::uint32_t salt2);
 
   enum class Seen { kMatches, kDiffers, kNone };
   // What the record says of frame `index` of generation (salt1, salt2) holding `page` summing to `sum`.
@@ -62,7 +70,8 @@ class FrameRecord {
   // The pages the record holds a committed image of (those Vouches may accept), in no order.
   std::vector<std::uint32_t> CommittedPages();
 
-  // Called before (false) and after (true) each entry's write, by tests that end the process there.
+  // Called before (false) and after (true) each write of a frame's entry or of a completed sync's note,
+  // by tests that end the process there.
   static void OnAppend(void (*hook)(bool written));
 
   // Notes that a page summing to `sum` reached the log or company.db from no workstation (another
@@ -97,6 +106,10 @@ class FrameRecord {
   explicit FrameRecord(std::string database);
   // Takes one entry read from the file (or just appended after what was read) into what is known.
   void Apply(const RawEntry& r);
+  // Notes a page seen come from no workstation (under mu_).
+  void WriteForeign(std::uint32_t page, std::uint64_t sum);
+  // Takes a note of a completed sync of the log (under mu_).
+  void NoteSyncedThrough(const RawEntry& r);
   // Forgets every entry read or written so far (the caller holds mu_).
   void Forget();
   // Appends one entry (under mu_); a frame's is known to this process at once.
@@ -132,6 +145,8 @@ class FrameRecord {
   std::unordered_map<Key, Entry, KeyHash> frames_;
   std::unordered_set<std::uint32_t> foreign_;
   bool foldedElsewhere_ = false;
+  // The commit frame each generation of the log was last synced through.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> synced_;
   // The last committed image of each page in the latest generation that wrote it, and in the one
   // before; frames of the generation being read until their commit frame's entry.
   struct Image {

@@ -56,6 +56,11 @@ JudgedLog JudgeLog(const std::filesystem::path& database) {
     pending.clear();
     return true;
   });
+  // A frame failing at or before the last commit frame a workstation's process saw the log synced
+  // through: that commit was in the log for good, and the recovery would drop it (its own commit
+  // frame changed included, which the walk above cannot match to its entry).
+  if (judged.droppedFrame == 0 && broken != 0 && broken <= record.SyncedThrough(log.salt1(), log.salt2()))
+    judged.droppedFrame = broken;
   return judged;
 }
 

@@ -223,11 +223,8 @@ int Truncate(sqlite3_file* f, sqlite3_int64 size) {
   return Real(f)->pMethods->xTruncate(Real(f), size);
 }
 int Sync(sqlite3_file* f, int flags) {
-  // The record is synced before the log: a frame the log keeps always has its entry.
-  if (CheckedFile* database = CheckedDatabaseOf(Of(f)); database != nullptr) {
-    const int rc = FrameRecord::For(database->name).Sync();
-    if (rc != SQLITE_OK) return rc;
-  }
+  if (CheckedFile* database = CheckedDatabaseOf(Of(f)); database != nullptr)
+    return SyncLog(Real(f), Of(f)->logWrites, FrameRecord::For(database->name), flags);
   return Real(f)->pMethods->xSync(Real(f), flags);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {

@@ -93,8 +93,9 @@ std::string TakeLastFailedRead();
 // (frame_record.h): for each page, what the record says of its last committed image; the first
 // committed frame whose content differs from its entry (changed in the log); the pages of committed
 // frames without an entry (another program wrote them) and their sums; and the first frame where the
-// engine's recovery ends the log when a commit frame a workstation wrote lies after it (a committed
-// save the recovery would drop).
+// engine's recovery ends the log when a commit frame a workstation wrote lies after it, or when the
+// log was synced through a workstation's commit frame at or after it (a committed save the recovery
+// would drop).
 struct JudgedLog {
   bool read = true;  // false: the log is there but could not be read
   std::map<std::uint32_t, FrameRecord::Seen> last;

@@ -41,6 +41,7 @@ int HeaderFor(sqlite3_file* log, LogWriteState& state, const unsigned char* fram
 void ForgetLogWrites(LogWriteState& state) {
   state.headerKnown = false;
   state.frameAt = -1;
+  state.commitIndex = 0;
 }
 
 int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, const void* buffer, int amount,
@@ -88,15 +89,31 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, con
     if (rc != SQLITE_OK) return rc;
     if (LogHeaderFits(state.header, pageSize)) {
       const std::uint32_t number = Be32(frame);
-      rc =
-          record.Append(Be32(state.header + 16), Be32(state.header + 20),
-                        static_cast<std::uint32_t>((at - kLogHeaderBytes) / frameSize + 1), number,
-                        PageChecksum(page, static_cast<std::size_t>(pageSize), number), Be32(frame + 4) != 0);
+      const auto index = static_cast<std::uint32_t>((at - kLogHeaderBytes) / frameSize + 1);
+      const bool commit = Be32(frame + 4) != 0;
+      rc = record.Append(Be32(state.header + 16), Be32(state.header + 20), index, number,
+                         PageChecksum(page, static_cast<std::size_t>(pageSize), number), commit);
       if (rc != SQLITE_OK) return rc;
+      if (commit) {
+        state.commitSalt1 = Be32(state.header + 16);
+        state.commitSalt2 = Be32(state.header + 20);
+        state.commitIndex = index;
+      }
     }
   }
   state.frameAt = -1;
   return log->pMethods->xWrite(log, buffer, amount, offset);
+}
+
+int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int flags) {
+  // The record is synced before the log: a frame the log keeps always has its entry.
+  int rc = record.Sync();
+  if (rc == SQLITE_OK) rc = log->pMethods->xSync(log, flags);
+  if (rc == SQLITE_OK && state.commitIndex != 0) {
+    record.NoteSynced(state.commitSalt1, state.commitSalt2, state.commitIndex);
+    state.commitIndex = 0;
+  }
+  return rc;
 }
 
 bool FrameOf(sqlite3_file* log, sqlite3_int64 frameAt, std::uint32_t& page, std::uint32_t& salt1,

@@ -27,6 +27,9 @@ struct LogWriteState {
   bool headerKnown;
   sqlite3_int64 frameAt;  // -1: none
   unsigned char frame[kFrameHeaderBytes];
+  // The last commit frame entered in the record that the log has not been synced through since: its
+  // generation and index (0: none).
+  std::uint32_t commitSalt1, commitSalt2, commitIndex;
 };
 void ForgetLogWrites(LogWriteState& state);
 
@@ -35,6 +38,9 @@ void ForgetLogWrites(LogWriteState& state);
 // page this write completes before the write. `scratch` holds at least `pageSize` bytes.
 int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, const void* buffer, int amount,
                sqlite3_int64 offset, int pageSize, unsigned char* scratch);
+// Syncs the log file `log` (the engine's own file) with `flags`, the record first; once the log is
+// synced, notes in the record the commit frame it now holds for good.
+int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int flags);
 
 // The page number and generation (salts) of the frame at `frameAt` of the log `log`, as the file
 // holds its header and the log's; false when they could not be read.

@@ -421,7 +421,15 @@ TEST_F(CrashLogTest, FramesAPlainWriterAppendedAreKeptAndReported) {
 // engine's recovery would end the log at that frame and drop the save without a word. The record shows
 // a workstation wrote the commit after it: the open names the frame as damage, keeps the log as it is,
 // and the company is only read.
-TEST_F(CrashLogTest, ACommitTheRecoveryWouldDropIsAFindingNamingTheFrame) {
+// A workstation's acknowledged last transaction whose frame is then changed in the log, a frame
+// before its commit frame or the commit frame itself (the engine's recovery would drop the
+// transaction either way): a finding naming the first frame that fails, the log kept byte for byte.
+// A commit the log's sync never completed for (torn by a power loss) is dropped with no finding: the
+// record learns of a completed sync only after it.
+class DroppedCommitTest : public CrashLogTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DroppedCommitTest, IsAFindingNamingTheFrame) {
+  const bool commitFrame = GetParam();
   MakeCompany();
   if (HasFatalFailure()) return;
   const testlib::ChildRun killed = testlib::InChildProcess([] { return 0; },
@@ -446,7 +454,8 @@ TEST_F(CrashLogTest, ACommitTheRecoveryWouldDropIsAFindingNamingTheFrame) {
   ASSERT_EQ(commits.back(), (bytes.size() - 32) / frame) << "the log ends with the last commit";
   const std::size_t first = commits[commits.size() - 2] + 1;
   ASSERT_LT(first, commits.back()) << "the last transaction holds more than its commit frame";
-  const std::size_t at = 32 + (first - 1) * frame + 24 + 200;
+  const std::size_t changed = commitFrame ? commits.back() : first;
+  const std::size_t at = 32 + (changed - 1) * frame + 24 + 200;
   ASSERT_TRUE(testlib::WriteBelowTheFilesTimes(log(), static_cast<off_t>(at),
                                                std::string(1, static_cast<char>(bytes[at] ^ 0x04))));
   const std::string logged = Contents(log());
@@ -454,12 +463,17 @@ TEST_F(CrashLogTest, ACommitTheRecoveryWouldDropIsAFindingNamingTheFrame) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
   EXPECT_TRUE(Company::Damaged());
   const std::string told = db::DamageMessage();
-  EXPECT_NE(told.find("log frame " + std::to_string(first) + " of company.db-wal"), std::string::npos)
+  EXPECT_NE(told.find("log frame " + std::to_string(changed) + " of company.db-wal"), std::string::npos)
       << told;
   EXPECT_NE(told.find("would be dropped"), std::string::npos) << told;
   Company::Close();
   EXPECT_TRUE(Contents(log()) == logged) << "the log is kept as it is";
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameChanged, DroppedCommitTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("CommitFrame") : std::string("FrameBeforeIt");
+                         });
 
 }  // namespace
 }  // namespace plr::data::testing
