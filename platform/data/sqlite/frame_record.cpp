@@ -279,31 +279,64 @@ FrameRecord::Seen FrameRecord::Frame(std::uint32_t salt1, std::uint32_t salt2, s
   return Seen::kNone;
 }
 
-namespace {
-
-// The salts of the log `wal` as its header has them (its current generation); false: no log.
-bool LogSalts(const std::string& wal, std::uint32_t& salt1, std::uint32_t& salt2) {
-  const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  unsigned char header[32];
-  const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-  ::close(fd);
-  auto be32 = [&](int at) {
-    return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
-           (std::uint32_t{header[at + 2]} << 8) | header[at + 3];
-  };
-  if (!read || (be32(0) & ~1u) != 0x377F0682u) return false;
-  salt1 = be32(16);
-  salt2 = be32(20);
-  return true;
+const FrameRecord::LiveLog& FrameRecord::Live() {
+  const std::string wal = database_ + "-wal";
+  struct stat st {};
+  if (::lstat(wal.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    live_ = LiveLog{};
+    return live_;
+  }
+  const std::int64_t modified = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  const LogReader log(wal);
+  if (!log.valid()) {
+    live_ = LiveLog{};
+    return live_;
+  }
+  if (live_.valid && live_.device == st.st_dev && live_.inode == st.st_ino && live_.size == st.st_size &&
+      live_.modified == modified && live_.salt1 == log.salt1() && live_.salt2 == log.salt2())
+    return live_;
+  live_ = LiveLog{};
+  live_.device = st.st_dev;
+  live_.inode = st.st_ino;
+  live_.size = st.st_size;
+  live_.modified = modified;
+  live_.salt1 = log.salt1();
+  live_.salt2 = log.salt2();
+  std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint64_t>>> pending;
+  log.Walk([&](const LogFrame& f) {
+    if (!f.chained || !f.current) return false;
+    pending.push_back({f.page, {f.index, PageChecksum(f.image, log.pageSize(), f.page)}});
+    if (f.commit != 0) {
+      for (const auto& [page, frame] : pending) live_.pages[page].push_back(frame);
+      pending.clear();
+    }
+    return true;
+  });
+  live_.valid = true;
+  return live_;
 }
-
-}  // namespace
 
 bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
   std::lock_guard lock(mu_);
   // Every process's entries, in the order the log took them.
   Load();
+  // While the log's generation holds committed images of the page, the file holds one of them (a
+  // checkpoint copied it) or the image from before them: when its content is among them, the last
+  // frame holding that content is the one copied, and it must be a workstation's. An earlier content
+  // a plain client wrote back (A, B, A) is its own frame's, not the workstation's.
+  const LiveLog& live = Live();
+  if (live.valid) {
+    if (const auto frames = live.pages.find(page); frames != live.pages.end()) {
+      for (auto frame = frames->second.rbegin(); frame != frames->second.rend(); ++frame) {
+        if (frame->second != sum) continue;
+        const auto entry = frames_.find(Key{live.salt1, live.salt2, frame->first});
+        if (entry != frames_.end()) return entry->second.page == page && entry->second.sum == sum;
+        // A frame no workstation wrote: the page came from another program.
+        WriteForeign(page, sum);
+        return false;
+      }
+    }
+  }
   const auto it = committed_.find(page);
   if (it == committed_.end() || it->second.empty()) return false;
   const std::vector<Image>& images = it->second;
@@ -312,11 +345,10 @@ bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
   // before them, while the log holding them is still the log's generation (no checkpoint copies past
   // a reader's snapshot). Otherwise the file holds the last image a workstation committed, or it was
   // written by another program (an earlier content written back: A, B, A).
-  std::uint32_t salt1 = 0, salt2 = 0;
-  if (!LogSalts(database_ + "-wal", salt1, salt2)) return false;
+  if (!live.valid) return false;
   for (auto image = images.rbegin(); image != images.rend(); ++image) {
     if (image->sum == sum) return true;
-    if (image->salt1 != salt1 || image->salt2 != salt2) return false;
+    if (image->salt1 != live.salt1 || image->salt2 != live.salt2) return false;
   }
   return false;
 }
@@ -332,9 +364,13 @@ std::vector<std::uint32_t> FrameRecord::CommittedPages() {
 }
 
 void FrameRecord::NoteForeign(std::uint32_t page, std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  WriteForeign(page, sum);
+}
+
+void FrameRecord::WriteForeign(std::uint32_t page, std::uint64_t sum) {
   Raw r{kForeignPage, 0, 0, 0, page, 0, sum};
   r.check = CheckOf(r);
-  std::lock_guard lock(mu_);
   foreign_.insert(page);
   Write(r);
 }

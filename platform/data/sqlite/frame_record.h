@@ -61,7 +61,8 @@ class FrameRecord {
   // handed to the log (in the log's order, across its generations), or one a reader with an earlier
   // snapshot may find there while later images are in the log's current generation. Any earlier image
   // is not enough: a plain client may have written a page back to a content a workstation once wrote
-  // (A, B, A).
+  // (A, B, A). While the log's current generation holds the content, the last of its frames holding it
+  // must be a workstation's.
   bool Vouches(std::uint32_t page, std::uint64_t sum);
   // The sum of the last committed image of `page` a workstation handed to a generation of the log
   // before (salt1, salt2): what company.db held of it when that generation began. False: none known.
@@ -177,6 +178,21 @@ class FrameRecord {
     std::vector<Image> before;
   };
   std::vector<LatestUndo> lastLatestUndo_;
+  // The committed frames of the log's current generation, by page: each frame's index and the sum of
+  // its content, in the log's order (a workstation's or another program's). Read again when the log
+  // file changes.
+  struct LiveLog {
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    std::uint32_t salt1 = 0, salt2 = 0;
+    std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint64_t>>> pages;
+  };
+  LiveLog live_;
+  // The log beside the database as it is now (under mu_).
+  const LiveLog& Live();
 };
 
 }  // namespace plr::data::sqlite

@@ -340,6 +340,23 @@ TEST_F(PlainWritersTest, AnEarlierContentFoldedInByAPlainCheckpointIsReported) {
   Company::Close();
 }
 
+// The same while the log goes on (a workstation keeps it open): the file holds the earlier content
+// unstamped, the log the workstation's later image and the plain client's write after it. A second
+// workstation's sweep, reading the file directly, reports it.
+TEST_F(PlainWritersTest, AnEarlierContentFoldedInWhileTheLogGoesOnIsReportedByTheSweep) {
+  Workstation open(folder_);
+  ASSERT_EQ(open.Do("open"), "ok");
+  ASSERT_EQ(open.Do("sql UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "ok");
+  ASSERT_EQ(open.Do("sql UPDATE ITEM SET Level = 78 WHERE rowid = 1000"), "ok");
+  EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "");
+  EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+  ASSERT_TRUE(fs::exists(log()));
+  const std::string told = OpenAndCheck();
+  EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
+  Company::Close();
+  EXPECT_EQ(open.End(), 0);
+}
+
 // A plain writer while two workstations save, round after round, whoever folds its commit into the
 // file (the last workstation closing, a workstation's checkpoint, the shell's): the same verdict every
 // round, and nothing lost.
