@@ -446,6 +446,7 @@ Connection::~Connection() {
                       DamagedMessage(path, FailedCheckDescription(path, frame)));
         session_->SetSound(false);
       }
+      ForgetCommitsNotTaken(db_);
     }
   }
   sqlite3_close_v2(db_);

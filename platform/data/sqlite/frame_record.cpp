@@ -36,6 +36,9 @@ constexpr std::uint32_t kForeignPage = 0x504C524F;      // "PLRO"
 constexpr std::uint32_t kBase = 0x504C5242;             // "PLRB"
 constexpr std::uint32_t kFoldedElsewhere = 0x504C5250;  // "PLRP"
 constexpr std::uint32_t kSynced = 0x504C5253;           // "PLRS"
+// A commit whose entries were written but whose frames never reached the log (its process was killed
+// in between), found as the log's generation ends: its images are taken back.
+constexpr std::uint32_t kNeverLogged = 0x504C524E;  // "PLRN"
 // The record's first entry: a number of its own, new each time the record begins again (made, or
 // emptied by plr_company restamp), so that a process that read an earlier record reads this one anew.
 constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
@@ -137,6 +140,34 @@ bool FrameRecord::Write(const RawEntry& r) {
   return true;
 }
 
+void FrameRecord::UndoLastCommit() {
+  for (auto undo = lastCommitUndo_.rbegin(); undo != lastCommitUndo_.rend(); ++undo)
+    history_[undo->first] = undo->second;
+  for (auto undo = lastLatestUndo_.rbegin(); undo != lastLatestUndo_.rend(); ++undo) {
+    std::vector<Image>& images = committed_[undo->page];
+    if (undo->collapsed)
+      images = std::move(undo->before);
+    else if (!images.empty())
+      images.pop_back();
+  }
+  lastCommitIndex_ = 0;
+  lastCommitUndo_.clear();
+  lastLatestUndo_.clear();
+}
+
+void FrameRecord::ConfirmLastCommit(
+    std::uint32_t salt1, std::uint32_t salt2,
+    const std::function<bool(std::uint32_t index, std::uint32_t page, std::uint64_t sum)>& logged) {
+  std::lock_guard lock(mu_);
+  Load();
+  if (lastCommitIndex_ == 0 || pendingSalt1_ != salt1 || pendingSalt2_ != salt2) return;
+  const auto entry = frames_.find(Key{salt1, salt2, lastCommitIndex_});
+  if (entry == frames_.end() || logged(lastCommitIndex_, entry->second.page, entry->second.sum)) return;
+  Raw r{kNeverLogged, salt1, salt2, lastCommitIndex_, 0, 0, 0};
+  r.check = CheckOf(r);
+  Write(r);
+}
+
 void FrameRecord::NoteSyncedThrough(const RawEntry& r) {
   std::uint32_t& through = synced_[{r.a, r.b}];
   through = std::max(through, r.c);
@@ -181,18 +212,7 @@ void FrameRecord::Apply(const RawEntry& r) {
       lastCommitUndo_.clear();
       lastLatestUndo_.clear();
     } else if (r.c <= lastCommitIndex_) {
-      for (auto undo = lastCommitUndo_.rbegin(); undo != lastCommitUndo_.rend(); ++undo)
-        history_[undo->first] = undo->second;
-      for (auto undo = lastLatestUndo_.rbegin(); undo != lastLatestUndo_.rend(); ++undo) {
-        std::vector<Image>& images = committed_[undo->page];
-        if (undo->collapsed)
-          images = std::move(undo->before);
-        else if (!images.empty())
-          images.pop_back();
-      }
-      lastCommitIndex_ = 0;
-      lastCommitUndo_.clear();
-      lastLatestUndo_.clear();
+      UndoLastCommit();
     }
     pending_[r.c] = Entry{r.d, r.e};
     if (r.kind == kCommitEntry) {
@@ -228,6 +248,8 @@ void FrameRecord::Apply(const RawEntry& r) {
     foldedElsewhere_ = true;
   } else if (r.kind == kSynced) {
     NoteSyncedThrough(r);
+  } else if (r.kind == kNeverLogged) {
+    if (r.a == pendingSalt1_ && r.b == pendingSalt2_ && r.c == lastCommitIndex_ && r.c != 0) UndoLastCommit();
   } else if (r.kind == kBase) {
     // The images of earlier generations are forgotten; the last content a workstation committed of
     // each page is kept (a page a plain client's checkpoint copied in unstamped still stands on it).

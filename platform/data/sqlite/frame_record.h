@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -52,6 +53,14 @@ class FrameRecord {
   // The last commit frame of generation (salt1, salt2) the log is known to have been synced through
   // (0: none).
   std::uint32_t SyncedThrough(std::uint32_t salt1, std::uint32_t salt2);
+  // When the last commit the record holds is of generation (salt1, salt2) and `logged` (asked with its
+  // commit frame's index, page and sum) says the log never took it, notes that its process was killed
+  // between its entries and its frames: its images are taken back, and the file's earlier images stand.
+  // Only where no workstation can be writing a commit (the log's generation ends under the write
+  // lock, the last process closes, an open alone).
+  void ConfirmLastCommit(
+      std::uint32_t salt1, std::uint32_t salt2,
+      const std::function<bool(std::uint32_t index, std::uint32_t page, std::uint64_t sum)>& logged);
 
   enum class Seen { kMatches, kDiffers, kNone };
   // What the record says of frame `index` of generation (salt1, salt2) holding `page` summing to `sum`.
@@ -109,6 +118,8 @@ class FrameRecord {
   void Apply(const RawEntry& r);
   // Notes a page seen come from no workstation (under mu_).
   void WriteForeign(std::uint32_t page, std::uint64_t sum);
+  // Takes back the images of the last commit taken in (under mu_).
+  void UndoLastCommit();
   // Takes a note of a completed sync of the log (under mu_).
   void NoteSyncedThrough(const RawEntry& r);
   // Forgets every entry read or written so far (the caller holds mu_).

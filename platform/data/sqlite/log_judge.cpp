@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/data/sqlite/checked_pages.h"
@@ -64,18 +65,16 @@ JudgedLog JudgeLog(const std::filesystem::path& database) {
   return judged;
 }
 
-std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page) {
-  const char* file = sqlite3_db_filename(db, "main");
-  if (file == nullptr || file[0] == '\0') return 0;
-  const std::string name = file;
-  // The engine's index of the log, read through the engine's own mapping of its shared memory (a
-  // descriptor of our own, closed again, would drop every lock the process holds on that file, the
-  // engine's included): the last frame it took as committed, in its header (two copies that agree
-  // once it is written whole), and the salts of the log it indexes. Nothing is written there.
-  // Only a connection in log mode with a log beside it maps the index: mapping it otherwise would
-  // make the shared memory's file.
-  const LogReader log(name + "-wal");
-  if (!log.valid()) return 0;
+namespace {
+
+// The last frame the engine took as committed in the log `log` of `db`'s main database, read from
+// the engine's index of the log through the engine's own mapping of its shared memory (a descriptor of
+// our own, closed again, would drop every lock the process holds on that file, the engine's included):
+// its header holds it, in two copies that agree once it is written whole, with the salts of the log it
+// indexes. Nothing is written there. Only a connection in log mode with a log beside it maps the index:
+// mapping it otherwise would make the shared memory's file. Nothing: no index that can be read.
+std::optional<std::uint32_t> TakenThrough(sqlite3* db, const LogReader& log) {
+  if (!log.valid()) return std::nullopt;
   {
     sqlite3_stmt* mode = nullptr;
     bool wal = false;
@@ -85,20 +84,38 @@ std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page) {
       wal = text != nullptr && std::strcmp(text, "wal") == 0;
     }
     sqlite3_finalize(mode);
-    if (!wal) return 0;
+    if (!wal) return std::nullopt;
   }
   sqlite3_file* engine = BelowTheChecks(db);
   if (engine == nullptr || engine->pMethods == nullptr || engine->pMethods->iVersion < 2 ||
       engine->pMethods->xShmMap == nullptr)
-    return 0;
+    return std::nullopt;
   void volatile* region = nullptr;
-  if (engine->pMethods->xShmMap(engine, 0, 32768, 0, &region) != SQLITE_OK || region == nullptr) return 0;
+  if (engine->pMethods->xShmMap(engine, 0, 32768, 0, &region) != SQLITE_OK || region == nullptr)
+    return std::nullopt;
   unsigned char header[96];
   std::memcpy(header, const_cast<const void*>(region), sizeof header);
-  if (std::memcmp(header, header + 48, 48) != 0 || header[12] == 0) return 0;
+  if (std::memcmp(header, header + 48, 48) != 0 || header[12] == 0) return std::nullopt;
   std::uint32_t taken = 0;
   std::memcpy(&taken, header + 16, sizeof taken);
-  if (taken == 0 || Be32(header + 32) != log.salt1() || Be32(header + 36) != log.salt2()) return 0;
+  if (Be32(header + 32) != log.salt1() || Be32(header + 36) != log.salt2()) return std::nullopt;
+  return taken;
+}
+
+const char* MainFile(sqlite3* db) {
+  const char* file = sqlite3_db_filename(db, "main");
+  return file != nullptr && file[0] != '\0' ? file : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page) {
+  const char* file = MainFile(db);
+  if (file == nullptr) return 0;
+  const std::string name = file;
+  const LogReader log(name + "-wal");
+  const std::uint32_t taken = TakenThrough(db, log).value_or(0);
+  if (taken == 0) return 0;
   FrameRecord& record = FrameRecord::For(name);
   std::uint32_t changed = 0;
   log.Walk([&](const LogFrame& f) {
@@ -113,6 +130,20 @@ std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page) {
     return true;
   });
   return changed;
+}
+
+void ForgetCommitsNotTaken(sqlite3* db) {
+  const char* file = MainFile(db);
+  if (file == nullptr) return;
+  const std::string name = file;
+  const LogReader log(name + "-wal");
+  if (!log.valid()) return;
+  // An index that cannot be read says nothing: no commit is taken back on its word.
+  const std::optional<std::uint32_t> taken = TakenThrough(db, log);
+  if (!taken) return;
+  FrameRecord::For(name).ConfirmLastCommit(
+      log.salt1(), log.salt2(),
+      [&taken](std::uint32_t index, std::uint32_t, std::uint64_t) { return index <= *taken; });
 }
 
 bool LogBelongs(const std::filesystem::path& database) {

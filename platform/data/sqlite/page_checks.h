@@ -111,6 +111,10 @@ JudgedLog JudgeLog(const std::filesystem::path& database);
 // whatever its checksum says; `page` is its page. 0: none, or no index of the log that can be read.
 // Read through the engine's own mapping of the log's index on `db`'s connection, before it closes.
 std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page);
+// Takes back the last commit the layer's record holds of the log's generation when the engine never
+// took it (its process was killed between the commit's entries and its frames): by the last process
+// to close, before the log goes, with `db` its connection.
+void ForgetCommitsNotTaken(sqlite3* db);
 
 // Whether the log beside the company database `database` belongs to the file as it is: every page the
 // log's committed transactions hold that the file holds with a sound stamp is either the image the

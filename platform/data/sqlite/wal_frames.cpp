@@ -36,6 +36,28 @@ int HeaderFor(sqlite3_file* log, LogWriteState& state, const unsigned char* fram
   return rc;
 }
 
+// As the log begins again (the writer holds its write lock, every frame the engine took is in the
+// file), the generation it held ends: the last commit the record holds of it must be in the log as
+// entered, its commit frame at its place; one whose process was killed before its frames went in is
+// taken back, so that the file's earlier images of its pages stand.
+void ConfirmEndingGeneration(sqlite3_file* log, FrameRecord& record, const unsigned char* header,
+                             int pageSize, unsigned char* scratch) {
+  unsigned char ending[kLogHeaderBytes];
+  if (Read(log, ending, kLogHeaderBytes, 0) != SQLITE_OK || !LogHeaderFits(ending, pageSize) ||
+      std::memcmp(ending + 16, header + 16, 8) == 0)
+    return;
+  const std::uint32_t salt1 = Be32(ending + 16), salt2 = Be32(ending + 20);
+  record.ConfirmLastCommit(salt1, salt2, [&](std::uint32_t index, std::uint32_t page, std::uint64_t sum) {
+    const sqlite3_int64 at =
+        kLogHeaderBytes + static_cast<sqlite3_int64>(index - 1) * (kFrameHeaderBytes + pageSize);
+    unsigned char frame[kFrameHeaderBytes];
+    return Read(log, frame, kFrameHeaderBytes, at) == SQLITE_OK && Be32(frame) == page &&
+           Be32(frame + 4) != 0 && Be32(frame + 8) == salt1 && Be32(frame + 12) == salt2 &&
+           Read(log, scratch, pageSize, at + kFrameHeaderBytes) == SQLITE_OK &&
+           PageChecksum(scratch, static_cast<std::size_t>(pageSize), page) == sum;
+  });
+}
+
 }  // namespace
 
 void ForgetLogWrites(LogWriteState& state) {
@@ -52,6 +74,7 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, con
     // The log's header, written whole as a new generation of the log begins.
     ForgetLogWrites(state);
     if (offset == 0 && amount == kLogHeaderBytes) {
+      ConfirmEndingGeneration(log, record, bytes, pageSize, scratch);
       std::memcpy(state.header, buffer, kLogHeaderBytes);
       state.headerKnown = true;
     }

@@ -520,5 +520,57 @@ TEST_F(PlainWritersTest, AKillAtEachWriteOfTheRecordLosesNoAcknowledgedSave) {
   EXPECT_EQ(kills, 16);
 }
 
+// A page a plain checkpoint copied in unstamped; the workstation that wrote it killed once the entry
+// of its next change of that page is written but not its frame; then another workstation, open all
+// along, saves on into a log that begins again and never writes that page, or closes last (the log
+// folded in and removed), or is killed too (the next open alone recovers the log). The page in the
+// file is the last image of it that reached the log: no finding, nothing lost.
+enum class Ending { kLogBeginsAgain, kLastClose, kOpenAlone };
+class KilledCommitTest : public PlainWritersTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(KilledCommitTest, LeavesNoFinding) {
+  Workstation killed(folder_), staying(folder_);
+  ASSERT_EQ(killed.Do("open"), "ok");
+  ASSERT_EQ(staying.Do("open"), "ok");
+  ASSERT_EQ(killed.Do("sql UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "ok");
+  EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+  ASSERT_FALSE(EveryPageStamped(db()));
+  ASSERT_EQ(killed.Do("kill-at 0 after"), "ok");
+  killed.Do("sql UPDATE ITEM SET Level = 78 WHERE rowid = 1000");
+  EXPECT_EQ(killed.End(true), 128 + SIGKILL);
+  std::set<std::string> saved;
+  if (GetParam() == Ending::kLogBeginsAgain) {
+    const std::string salts = Contents(log()).substr(16, 8);
+    ASSERT_EQ(staying.Do("save s1"), "ok");
+    saved.insert("s1");
+    ASSERT_NE(Contents(log()).substr(16, 8), salts) << "the log began again";
+    EXPECT_EQ(OpenAndCheck(), "sound");
+    Company::Close();
+    EXPECT_EQ(staying.Do("damaged"), "sound");
+  }
+  EXPECT_EQ(staying.End(GetParam() == Ending::kOpenAlone),
+            GetParam() == Ending::kOpenAlone ? 128 + SIGKILL : 0);
+  EXPECT_EQ(fs::exists(log()), GetParam() == Ending::kOpenAlone);
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  EXPECT_EQ(ItemIds().size(), 3000 + saved.size());
+  Company::Close();
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 1000"), "77");
+  EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KilledCommitTest,
+                         ::testing::Values(Ending::kLogBeginsAgain, Ending::kLastClose, Ending::kOpenAlone),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                           switch (info.param) {
+                             case Ending::kLogBeginsAgain:
+                               return std::string("LogBeginsAgain");
+                             case Ending::kLastClose:
+                               return std::string("LastClose");
+                             case Ending::kOpenAlone:
+                               return std::string("OpenAlone");
+                           }
+                           return std::string();
+                         });
+
 }  // namespace
 }  // namespace plr::data::testing
