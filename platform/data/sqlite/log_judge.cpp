@@ -120,12 +120,20 @@ std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page) {
   std::uint32_t changed = 0;
   log.Walk([&](const LogFrame& f) {
     if (f.index > taken) return false;
-    if (f.current &&
-        record.Frame(log.salt1(), log.salt2(), f.index, f.page,
-                     PageChecksum(f.image, log.pageSize(), f.page)) == FrameRecord::Seen::kDiffers) {
-      changed = f.index;
-      page = f.page;
-      return false;
+    if (!f.current) return true;
+    const std::uint64_t sum = PageChecksum(f.image, log.pageSize(), f.page);
+    switch (record.Frame(log.salt1(), log.salt2(), f.index, f.page, sum)) {
+      case FrameRecord::Seen::kDiffers:
+        changed = f.index;
+        page = f.page;
+        return false;
+      case FrameRecord::Seen::kNone:
+        // Another program's frame: noted before the log goes, so that its page, once in the file, is
+        // told as that program's change whichever process copied it there.
+        record.NoteForeign(f.page, sum);
+        return true;
+      case FrameRecord::Seen::kMatches:
+        return true;
     }
     return true;
   });

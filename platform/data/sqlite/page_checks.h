@@ -110,6 +110,7 @@ JudgedLog JudgeLog(const std::filesystem::path& database);
 // whose content is not what the record says a workstation wrote at that place: changed in the log,
 // whatever its checksum says; `page` is its page. 0: none, or no index of the log that can be read.
 // Read through the engine's own mapping of the log's index on `db`'s connection, before it closes.
+// The pages of frames without an entry met on the way are noted as another program's.
 std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page);
 // Takes back the last commit the layer's record holds of the log's generation when the engine never
 // took it (its process was killed between the commit's entries and its frames): by the last process

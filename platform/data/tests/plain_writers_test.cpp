@@ -323,39 +323,32 @@ TEST_F(PlainWritersTest, APageWrittenBackToAnEarlierContentIsReported) {
 
 // A workstation writes a page twice (A, then B); a plain client writes it back to A and folds the log
 // into the file itself: the page the file then holds unstamped is one a workstation once wrote, but
-// not the last it wrote. Reported, never accepted on the strength of an earlier entry of the record.
-TEST_F(PlainWritersTest, AnEarlierContentFoldedInByAPlainCheckpointIsReported) {
-  {
-    Workstation open(folder_);
-    ASSERT_EQ(open.Do("open"), "ok");
-    ASSERT_EQ(open.Do("sql UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "ok");
-    ASSERT_EQ(open.Do("sql UPDATE ITEM SET Level = 78 WHERE rowid = 1000"), "ok");
-    EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "");
-    EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
-    EXPECT_EQ(open.End(), 0);
-  }
-  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 1000"), "77");
-  const std::string told = OpenAndCheck();
-  EXPECT_NE(told.find("(table ITEM)"), std::string::npos) << told;
-  Company::Close();
-}
+// not the last it wrote. Reported at the next open, never accepted on the strength of an earlier entry
+// of the record: once that workstation has closed (the log gone), and while it stays open (the log
+// goes on, and the next workstation's sweep reads the file directly).
+class EarlierContentTest : public PlainWritersTest, public ::testing::WithParamInterface<bool> {};
 
-// The same while the log goes on (a workstation keeps it open): the file holds the earlier content
-// unstamped, the log the workstation's later image and the plain client's write after it. A second
-// workstation's sweep, reading the file directly, reports it.
-TEST_F(PlainWritersTest, AnEarlierContentFoldedInWhileTheLogGoesOnIsReportedByTheSweep) {
+TEST_P(EarlierContentTest, FoldedInByAPlainCheckpointIsReported) {
+  const bool staysOpen = GetParam();
   Workstation open(folder_);
   ASSERT_EQ(open.Do("open"), "ok");
   ASSERT_EQ(open.Do("sql UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "ok");
   ASSERT_EQ(open.Do("sql UPDATE ITEM SET Level = 78 WHERE rowid = 1000"), "ok");
   EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 77 WHERE rowid = 1000"), "");
   EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
-  ASSERT_TRUE(fs::exists(log()));
+  if (!staysOpen) EXPECT_EQ(open.End(), 0);
+  EXPECT_EQ(fs::exists(log()), staysOpen);
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 1000"), "77");
   const std::string told = OpenAndCheck();
   EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
   Company::Close();
-  EXPECT_EQ(open.End(), 0);
+  if (staysOpen) EXPECT_EQ(open.End(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Workstation, EarlierContentTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("StaysOpen") : std::string("Closed");
+                         });
 
 // A plain writer while two workstations save, round after round, whoever folds its commit into the
 // file (the last workstation closing, a workstation's checkpoint, the shell's): the same verdict every
