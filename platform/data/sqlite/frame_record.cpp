@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -159,13 +160,41 @@ void FrameRecord::ConfirmLastCommit(
     std::uint32_t salt1, std::uint32_t salt2,
     const std::function<bool(std::uint32_t index, std::uint32_t page, std::uint64_t sum)>& logged) {
   std::lock_guard lock(mu_);
-  Load();
-  if (lastCommitIndex_ == 0 || pendingSalt1_ != salt1 || pendingSalt2_ != salt2) return;
-  const auto entry = frames_.find(Key{salt1, salt2, lastCommitIndex_});
-  if (entry == frames_.end() || logged(lastCommitIndex_, entry->second.page, entry->second.sum)) return;
-  Raw r{kNeverLogged, salt1, salt2, lastCommitIndex_, 0, 0, 0};
-  r.check = CheckOf(r);
-  Write(r);
+  // The record is read back from its end (not taken in whole: this runs as the log begins again, in
+  // the middle of a save) to the last commit entry of the generation. A later entry of the generation
+  // at or before its commit frame shows it was already taken back.
+  if (readFd_ < 0) readFd_ = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (readFd_ < 0 || ::fstat(readFd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  constexpr std::size_t kChunk = 256;
+  std::vector<Raw> entries(kChunk);
+  std::uint32_t earliestLater = UINT32_MAX;
+  for (off_t end = st.st_size / static_cast<off_t>(sizeof(Raw)) * static_cast<off_t>(sizeof(Raw)); end > 0;) {
+    const auto count = static_cast<std::size_t>(
+        std::min<off_t>(end / static_cast<off_t>(sizeof(Raw)), static_cast<off_t>(kChunk)));
+    const off_t from = end - static_cast<off_t>(count * sizeof(Raw));
+    if (::pread(readFd_, entries.data(), count * sizeof(Raw), from) !=
+        static_cast<ssize_t>(count * sizeof(Raw)))
+      return;
+    for (std::size_t i = count; i-- > 0;) {
+      const Raw& r = entries[i];
+      if (r.check != CheckOf(r)) continue;
+      if (r.kind == kBeginning) return;
+      const bool ours = r.a == salt1 && r.b == salt2;
+      if (r.kind == kNeverLogged && ours) return;
+      if ((r.kind != kFrameEntry && r.kind != kCommitEntry) || !ours) continue;
+      if (r.kind == kFrameEntry) {
+        earliestLater = std::min(earliestLater, r.c);
+        continue;
+      }
+      if (earliestLater <= r.c || logged(r.c, r.d, r.e)) return;
+      Raw never{kNeverLogged, salt1, salt2, r.c, 0, 0, 0};
+      never.check = CheckOf(never);
+      Write(never);
+      return;
+    }
+    end = from;
+  }
 }
 
 void FrameRecord::NoteSyncedThrough(const RawEntry& r) {
