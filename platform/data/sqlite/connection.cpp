@@ -469,10 +469,17 @@ void Connection::SweepPages(bool held) {
   const std::filesystem::path database = session->Database();
   session->SetSound(false);  // until the sweep has read every page
   db::CheckBegun();
+  // What the layer's record held as the sweep began: a note of another program's fold taken before
+  // then explains nothing once the sweep finds the whole file sound.
+  const std::uintmax_t recorded = FrameRecord::For(database.string()).Size();
   sweep_ = std::make_unique<PageSweep>(
       database,
-      [session, database](SweepResult result, const std::string& what, const std::string& description) {
-        if (result == SweepResult::kSound && !Damaged()) session->SetSound(true);
+      [session, database, recorded](SweepResult result, const std::string& what,
+                                    const std::string& description) {
+        if (result == SweepResult::kSound && !Damaged()) {
+          session->SetSound(true);
+          FrameRecord::For(database.string()).ForgetFoldBefore(recorded);
+        }
         if (result == SweepResult::kDamaged) {
           RecordFinding(database, what, DamagedMessage(database, description));
           NoteDamaged();

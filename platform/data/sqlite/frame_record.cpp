@@ -36,7 +36,9 @@ constexpr std::uint32_t kCommitEntry = 0x504C5245;      // "PLRE": the frame end
 constexpr std::uint32_t kForeignPage = 0x504C524F;      // "PLRO"
 constexpr std::uint32_t kBase = 0x504C5242;             // "PLRB"
 constexpr std::uint32_t kFoldedElsewhere = 0x504C5250;  // "PLRP"
-constexpr std::uint32_t kSynced = 0x504C5253;           // "PLRS"
+// A fold noted before the record reached the size it carries explains nothing more.
+constexpr std::uint32_t kFoldForgotten = 0x504C5258;  // "PLRX"
+constexpr std::uint32_t kSynced = 0x504C5253;         // "PLRS"
 // A commit whose entries were written but whose frames never reached the log (its process was killed
 // in between), found as the log's generation ends: its images are taken back.
 constexpr std::uint32_t kNeverLogged = 0x504C524E;  // "PLRN"
@@ -135,6 +137,8 @@ bool FrameRecord::Write(const RawEntry& r) {
     foreign_.insert(r.d);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
+    const off_t end = ::lseek(writeFd_, 0, SEEK_CUR);
+    foldedAt_ = end >= static_cast<off_t>(sizeof r) ? static_cast<std::uintmax_t>(end) - sizeof r : 0;
   } else if (r.kind == kSynced) {
     NoteSyncedThrough(r);
   }
@@ -275,6 +279,9 @@ void FrameRecord::Apply(const RawEntry& r) {
     foreign_.insert(r.d);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
+    foldedAt_ = applying_;
+  } else if (r.kind == kFoldForgotten) {
+    if (foldedElsewhere_ && foldedAt_ < r.e) foldedElsewhere_ = false;
   } else if (r.kind == kSynced) {
     NoteSyncedThrough(r);
   } else if (r.kind == kNeverLogged) {
@@ -312,6 +319,7 @@ void FrameRecord::Load() {
     const ssize_t n = ::pread(readFd_, entries.data(), entries.size() * sizeof(Raw), loaded_);
     const std::size_t whole = n > 0 ? static_cast<std::size_t>(n) / sizeof(Raw) : 0;
     for (std::size_t i = 0; i < whole; ++i) {
+      applying_ = static_cast<std::uintmax_t>(loaded_) + i * sizeof(Raw);
       if (entries[i].check == CheckOf(entries[i])) Apply(entries[i]);
     }
     loaded_ += static_cast<off_t>(whole * sizeof(Raw));
@@ -439,6 +447,15 @@ void FrameRecord::NoteFoldedElsewhere() {
   Write(r);
 }
 
+void FrameRecord::ForgetFoldBefore(std::uintmax_t since) {
+  std::lock_guard lock(mu_);
+  Load();
+  if (!foldedElsewhere_ || foldedAt_ >= since) return;
+  Raw r{kFoldForgotten, 0, 0, 0, 0, 0, since};
+  r.check = CheckOf(r);
+  if (Write(r)) foldedElsewhere_ = false;
+}
+
 bool FrameRecord::FoldedElsewhere() {
   std::lock_guard lock(mu_);
   Load();
@@ -457,6 +474,7 @@ void FrameRecord::Forget() {
   committed_.clear();
   foreign_.clear();
   foldedElsewhere_ = false;
+  foldedAt_ = 0;
   synced_.clear();
   history_.clear();
   pending_.clear();

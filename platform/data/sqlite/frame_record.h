@@ -94,6 +94,10 @@ class FrameRecord {
   // failing beside them was folded in by that program, as it then had it.
   void NoteFoldedElsewhere();
   bool FoldedElsewhere();
+  // Forgets a note of another program's fold taken before the record reached `since` bytes: a sweep
+  // that began then found the whole file sound with no finding standing, and the fold explains nothing
+  // that fails later. A note taken since stands (a fold that came while the sweep ran).
+  void ForgetFoldBefore(std::uintmax_t since);
 
   // Notes that the company was opened with no log beside it: the file is then all there is, and the
   // images of earlier generations say nothing more of it (EarlierImage forgets them).
@@ -157,6 +161,8 @@ class FrameRecord {
   std::unordered_map<Key, Entry, KeyHash> frames_;
   std::unordered_set<std::uint32_t> foreign_;
   bool foldedElsewhere_ = false;
+  std::uintmax_t foldedAt_ = 0;  // where the note of the fold lies in the record
+  std::uintmax_t applying_ = 0;  // where the entry being taken in lies
   // The commit frame each generation of the log was last synced through.
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> synced_;
   // The last committed image of each page in the latest generation that wrote it, and in the one

@@ -55,6 +55,16 @@ bool EveryPageStamped(const fs::path& file) {
   return true;
 }
 
+// Flips one bit inside the middle page of the file and leaves its times as they were, as damage
+// below the file system would.
+bool FlipABitInTheMiddle(const fs::path& file) {
+  const std::string bytes = Contents(file);
+  const std::size_t at = bytes.size() / 4096 / 2 * 4096 + 2000;
+  return at < bytes.size() &&
+         testlib::WriteBelowTheFilesTimes(file, static_cast<off_t>(at),
+                                          std::string(1, static_cast<char>(bytes[at] ^ 0x10)));
+}
+
 std::set<std::string> ItemIds() {
   ItemRecord r;
   FileManager items(ItemSchema(), r);
@@ -511,6 +521,27 @@ TEST_F(PlainWritersTest, AKillAtEachWriteOfTheRecordLosesNoAcknowledgedSave) {
     }
   }
   EXPECT_EQ(kills, 16);
+}
+
+// Pages a plain checkpoint copied in unstamped are stamped at the next open alone, which finds the
+// file sound: another program's fold explains nothing later. A byte flipped below the file's times
+// afterwards is damage, not another program's change.
+TEST_F(PlainWritersTest, AFoldAnotherProgramMadeExplainsNoLaterDamage) {
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save s" + std::to_string(i)), "ok");
+    EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
+    EXPECT_EQ(saving.End(), 0);
+  }
+  ASSERT_FALSE(EveryPageStamped(db()));
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  Company::Close();
+  ASSERT_TRUE(EveryPageStamped(db()));
+  ASSERT_TRUE(FlipABitInTheMiddle(db()));
+  const std::string told = OpenAndCheck();
+  EXPECT_NE(told.find("does not match its checksum"), std::string::npos) << told;
+  Company::Close();
 }
 
 // A page a plain checkpoint copied in unstamped; the workstation that wrote it killed once the entry
