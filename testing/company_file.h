@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -63,6 +65,14 @@ inline std::string PlainQuery(const std::filesystem::path& database, const std::
   }
   sqlite3_close(db);
   return answer;
+}
+
+// The whole of a file's bytes (empty when it cannot be read).
+inline std::string FileContents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 // Writes `bytes` into the file at `offset` as damage below the file system leaves it: through a

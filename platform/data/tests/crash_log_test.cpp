@@ -12,11 +12,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,13 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 std::uint32_t Be32(const std::string& bytes, std::size_t at) {
   return (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 24) |
          (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16) |
@@ -54,22 +45,12 @@ std::uint32_t Be32(const std::string& bytes, std::size_t at) {
 // The page numbers of the log's frames, in their order (a 32-byte header, then frames of a 24-byte
 // header and a page).
 std::vector<std::uint32_t> PagesInTheLog(const fs::path& log) {
-  const std::string bytes = Contents(log);
+  const std::string bytes = testlib::FileContents(log);
   std::vector<std::uint32_t> pages;
   if (bytes.size() < 32) return pages;
   const std::size_t frame = 24 + Be32(bytes, 8);
   for (std::size_t at = 32; at + frame <= bytes.size(); at += frame) pages.push_back(Be32(bytes, at));
   return pages;
-}
-
-// The ids of the company's items.
-std::set<std::string> ItemIds() {
-  ItemRecord r;
-  FileManager items(ItemSchema(), r);
-  items.SetFileOrder();
-  std::set<std::string> ids;
-  while (items.TryNext() == Status::kOk) ids.insert(r.ItemID.str());
-  return ids;
 }
 
 // Saves an item; a save another workstation keeps waiting past the timeout is tried again.
@@ -278,7 +259,8 @@ TEST_F(CrashLogTest, ALogAKilledWorkstationLeftOpensSoundHoweverItIsFoldedIn) {
       EXPECT_TRUE(Save(prefix + "after")) << LastError().Message();
       saved = ItemIds();
       Company::Close();
-      EXPECT_FALSE(Contents(db().string() + sqlite::kCleanEndSuffix).empty()) << "closed cleanly";
+      EXPECT_FALSE(testlib::FileContents(db().string() + sqlite::kCleanEndSuffix).empty())
+          << "closed cleanly";
       if (HasFailure()) return;
     }
   }
@@ -444,7 +426,7 @@ TEST_P(DroppedCommitTest, IsAFindingNamingTheFrame) {
   ASSERT_TRUE(killed.started);
   ASSERT_FALSE(killed.exitCode.has_value()) << killed.said;
   // The frames of the last transaction: after the commit frame before it, up to its own.
-  const std::string bytes = Contents(log());
+  const std::string bytes = testlib::FileContents(log());
   ASSERT_GE(bytes.size(), 32u);
   const std::size_t frame = 24 + Be32(bytes, 8);
   std::vector<std::size_t> commits;  // 1-based indexes of the commit frames
@@ -458,7 +440,7 @@ TEST_P(DroppedCommitTest, IsAFindingNamingTheFrame) {
   const std::size_t at = 32 + (changed - 1) * frame + 24 + 200;
   ASSERT_TRUE(testlib::WriteBelowTheFilesTimes(log(), static_cast<off_t>(at),
                                                std::string(1, static_cast<char>(bytes[at] ^ 0x04))));
-  const std::string logged = Contents(log());
+  const std::string logged = testlib::FileContents(log());
 
   ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
   EXPECT_TRUE(Company::Damaged());
@@ -467,7 +449,7 @@ TEST_P(DroppedCommitTest, IsAFindingNamingTheFrame) {
       << told;
   EXPECT_NE(told.find("would be dropped"), std::string::npos) << told;
   Company::Close();
-  EXPECT_TRUE(Contents(log()) == logged) << "the log is kept as it is";
+  EXPECT_TRUE(testlib::FileContents(log()) == logged) << "the log is kept as it is";
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameChanged, DroppedCommitTest, ::testing::Values(false, true),

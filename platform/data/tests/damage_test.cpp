@@ -39,15 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 std::string FindingOf(const fs::path& database) {
-  return Contents(database.string() + sqlite::kFindingSuffix);
+  return testlib::FileContents(database.string() + sqlite::kFindingSuffix);
 }
 
 // The checksum stored in every page of every company: it is taken in lanes for speed, and must give
@@ -80,7 +73,7 @@ TEST(PageChecksum, IsTheRunningSumOfThePagesWordsForEveryPageSize) {
 
 class DamageTest : public CompanyFolderTest {
  public:
-  std::string Mark() const { return Contents(db().string() + sqlite::kCleanEndSuffix); }
+  std::string Mark() const { return testlib::FileContents(db().string() + sqlite::kCleanEndSuffix); }
   bool FindingThere() const { return fs::exists(db().string() + sqlite::kFindingSuffix); }
 
   // A company of 3000 items, checked whole and closed cleanly.
@@ -165,7 +158,7 @@ class DamageTest : public CompanyFolderTest {
       EXPECT_EQ(items.TryInsert(), Status::kOk) << LastError().Message();
     }
     Company::Close();
-    const std::string before = Contents(db());
+    const std::string before = testlib::FileContents(db());
     const std::size_t at = before.find("QQQQQQQQQQ");
     EXPECT_NE(at, std::string::npos);
     EXPECT_EQ(before.find("QQQQQQQQQQ", at + 1), std::string::npos);
@@ -212,7 +205,7 @@ TEST_F(DamageTest, DamageBelowTheFilesTimesIsFoundAndNothingIsWritten) {
   fs::copy_file(db(), backup);
   DamageBelowTheFilesTimes();
   if (HasFatalFailure()) return;
-  const std::string damaged = Contents(db());
+  const std::string damaged = testlib::FileContents(db());
   CompanyOptions held;
   held.checkLater = true;
   ASSERT_EQ(Company::Open(folder_, held), Status::kOk);
@@ -248,7 +241,7 @@ TEST_F(DamageTest, DamageBelowTheFilesTimesIsFoundAndNothingIsWritten) {
   EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   EXPECT_TRUE(FindingThere());
   Company::Close();
-  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  EXPECT_TRUE(testlib::FileContents(db()) == damaged) << "nothing written";
   EXPECT_EQ(Mark(), "") << "no mark of a clean end";
 
   // Every later open is told at once, whatever the file's times say, what failed, what to do and
@@ -261,7 +254,7 @@ TEST_F(DamageTest, DamageBelowTheFilesTimesIsFoundAndNothingIsWritten) {
   EXPECT_NE(told.find(db().string() + sqlite::kFindingSuffix), std::string::npos) << told;
   EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   Company::Close();
-  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  EXPECT_TRUE(testlib::FileContents(db()) == damaged) << "nothing written";
   EXPECT_EQ(Mark(), "");
 
   // A backup copied over the file (the same inode) reads sound: the finding goes and the company is
@@ -413,7 +406,7 @@ TEST_F(DamageTest, EveryProcessWithTheDamagedCompanyOpenIsTold) {
   if (HasFatalFailure()) return;
   DamageBelowTheFilesTimes();
   if (HasFatalFailure()) return;
-  const std::string damaged = Contents(db());
+  const std::string damaged = testlib::FileContents(db());
   const auto joins = [this] {
     if (Company::Open(folder_) != Status::kOk) return "refused: " + LastError().Message();
     const std::string atOpen = Company::Damaged() ? "told at open" : "not told at open";
@@ -430,7 +423,7 @@ TEST_F(DamageTest, EveryProcessWithTheDamagedCompanyOpenIsTold) {
   EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   EXPECT_EQ(second.Answer(), "told at open; " + kRefused + "; no transaction");
   Company::Close();
-  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  EXPECT_TRUE(testlib::FileContents(db()) == damaged) << "nothing written";
   EXPECT_EQ(Mark(), "");
 
   // Without a finding yet: both open at once, each finds the damage or is told of it; this process
@@ -444,7 +437,7 @@ TEST_F(DamageTest, EveryProcessWithTheDamagedCompanyOpenIsTold) {
   EXPECT_NE(answer.find("; " + kRefused + "; no transaction"), std::string::npos) << answer;
   EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   Company::Close();
-  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  EXPECT_TRUE(testlib::FileContents(db()) == damaged) << "nothing written";
   EXPECT_EQ(Mark(), "");
 }
 
@@ -510,9 +503,9 @@ TEST_F(DamageTest, ACompanyWithoutChecksumsGetsThemAtItsFirstOpen) {
     ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE notes(t TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
   }
-  const std::string foreign = Contents(other / Company::kDatabaseName);
+  const std::string foreign = testlib::FileContents(other / Company::kDatabaseName);
   EXPECT_EQ(Company::Open(other, {.create = false}), Status::kFileNotFound);
-  EXPECT_TRUE(Contents(other / Company::kDatabaseName) == foreign) << "the file is not written";
+  EXPECT_TRUE(testlib::FileContents(other / Company::kDatabaseName) == foreign) << "the file is not written";
   EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
 }
 
@@ -598,7 +591,7 @@ TEST_F(DamageTest, ACutPageAChangedHeaderAndABrokenLogAreFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.damage(db());
-    const std::string file = Contents(db()), log = Contents(db().string() + "-wal");
+    const std::string file = testlib::FileContents(db()), log = testlib::FileContents(db().string() + "-wal");
     if (c.opens) {
       ASSERT_EQ(Company::Open(folder_), Status::kOk);
       Company::WaitForCheck();
@@ -614,8 +607,8 @@ TEST_F(DamageTest, ACutPageAChangedHeaderAndABrokenLogAreFound) {
     EXPECT_TRUE(std::any_of(c.named.begin(), c.named.end(), [&finding](const std::string& n) {
       return finding.find(n) != std::string::npos;
     })) << finding;
-    EXPECT_TRUE(Contents(db()) == file) << "nothing written, nothing converted";
-    EXPECT_TRUE(Contents(db().string() + "-wal") == log) << "the log stays as it was";
+    EXPECT_TRUE(testlib::FileContents(db()) == file) << "nothing written, nothing converted";
+    EXPECT_TRUE(testlib::FileContents(db().string() + "-wal") == log) << "the log stays as it was";
     EXPECT_FALSE(fs::exists(db().string() + "-converting"));
 
     // The way back the message gives: the backup over the file, its log and shared memory removed.
@@ -701,12 +694,12 @@ TEST_F(DamageTest, ABitFlippedInARowsValueIsDamageAndStampedOnlyWhenConfirmed) {
   EXPECT_NE(FindingOf(db()).find("\n" + told + "\n"), std::string::npos) << "the finding tells the same";
   Company::Close();
 
-  const std::string damaged = Contents(db());
+  const std::string damaged = testlib::FileContents(db());
   const ToolRun asked = RunCompanyTool({"restamp", folder_.string()});
   EXPECT_EQ(asked.code, 1) << asked.out;
   EXPECT_NE(asked.out.find("\n  " + page + "\n"), std::string::npos) << asked.out;
   EXPECT_NE(asked.out.find("Nothing was written."), std::string::npos) << asked.out;
-  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written without confirmation";
+  EXPECT_TRUE(testlib::FileContents(db()) == damaged) << "nothing written without confirmation";
   EXPECT_TRUE(FindingThere());
 
   const ToolRun stamped = RunCompanyTool({"restamp", "--yes", folder_.string()});
@@ -787,7 +780,7 @@ TEST_F(DamageTest, RestampIsRefusedWhileAnyWorkstationHasTheCompanyOpen) {
   fs::permissions(folder_, fs::perms::all);
   fs::permissions(db(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
-  const std::string damaged = Contents(db());
+  const std::string damaged = testlib::FileContents(db());
   struct Case {
     const char* name;
     bool otherUser;
@@ -803,7 +796,7 @@ TEST_F(DamageTest, RestampIsRefusedWhileAnyWorkstationHasTheCompanyOpen) {
     const ToolRun run = RunCompanyTool({"restamp", "--yes", folder_.string()});
     EXPECT_EQ(run.code, 1) << run.out;
     EXPECT_NE(run.out.find("close every workstation first"), std::string::npos) << run.out;
-    EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+    EXPECT_TRUE(testlib::FileContents(db()) == damaged) << "nothing written";
   }
   const ToolRun run = RunCompanyTool({"restamp", "--yes", folder_.string()});
   EXPECT_EQ(run.code, 0) << run.out;
@@ -870,7 +863,7 @@ TEST_F(DamageTest, LinksPlantedBesideTheCompanyAreNotFollowed) {
     Company::WaitForCheck();
     sqlite::RecordFinding(db(), "", "found");
     Company::Close();
-    EXPECT_EQ(Contents(victim), "precious");
+    EXPECT_EQ(testlib::FileContents(victim), "precious");
     fs::remove(planted);
     fs::remove(db().string() + sqlite::kFindingSuffix);
   }

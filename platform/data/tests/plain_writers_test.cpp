@@ -12,9 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "platform/data/sqlite/page_checks.h"
 #include "platform/data/tests/company_tool.h"
 #include "platform/data/tests/test_schemas.h"
+#include "platform/data/tests/workstation.h"
 #include "platform/data/transaction.h"
 #include "testing/command_process.h"
 #include "testing/company_file.h"
@@ -35,16 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // Whether every page of the file carries its own stamp (none stands on the record's word alone).
 bool EveryPageStamped(const fs::path& file) {
-  const std::string bytes = Contents(file);
+  const std::string bytes = testlib::FileContents(file);
   const std::size_t size = 4096;
   if (bytes.empty() || bytes.size() % size != 0) return false;
   for (std::size_t at = 0; at < bytes.size(); at += size) {
@@ -58,20 +50,11 @@ bool EveryPageStamped(const fs::path& file) {
 // Flips one bit inside the middle page of the file and leaves its times as they were, as damage
 // below the file system would.
 bool FlipABitInTheMiddle(const fs::path& file) {
-  const std::string bytes = Contents(file);
+  const std::string bytes = testlib::FileContents(file);
   const std::size_t at = bytes.size() / 4096 / 2 * 4096 + 2000;
   return at < bytes.size() &&
          testlib::WriteBelowTheFilesTimes(file, static_cast<off_t>(at),
                                           std::string(1, static_cast<char>(bytes[at] ^ 0x10)));
-}
-
-std::set<std::string> ItemIds() {
-  ItemRecord r;
-  FileManager items(ItemSchema(), r);
-  items.SetFileOrder();
-  std::set<std::string> ids;
-  while (items.TryNext() == Status::kOk) ids.insert(r.ItemID.str());
-  return ids;
 }
 
 // The plain engine's shell, as an administrator runs it.
@@ -82,77 +65,6 @@ std::string Shell(const fs::path& database, const std::string& sql, bool readOnl
   args.push_back(sql);
   return testlib::RunTool(args);
 }
-
-// The process ends itself at the given write of the layer's record (before or after it).
-std::atomic<int> appendsLeft{-1};
-std::atomic<bool> killAfterWrite{false};
-void KillAtAppend(bool written) {
-  if (written != killAfterWrite.load()) return;
-  if (appendsLeft.fetch_sub(1) == 0) ::kill(::getpid(), SIGKILL);
-}
-
-// A workstation: a forked process that runs the commands it is sent, one line each, and answers each
-// with one line: "open", "save <id>", "count" (the items read), "damaged" (what it was told),
-// "checkpoint" (a checkpoint through the checked layer on a connection of its own), "kill-at <n>
-// <before|after>" (ends itself with SIGKILL at the n-th later write of the layer's record).
-class Workstation : public testlib::CommandProcess {
- public:
-  explicit Workstation(const fs::path& folder)
-      : CommandProcess([folder](const std::string& command) { return Run(folder, command); },
-                       [] { Company::Close(); }) {}
-
- private:
-  static std::string Run(const fs::path& folder, const std::string& command) {
-    if (command == "open") {
-      if (Company::Open(folder) != Status::kOk) return "refused: " + LastError().Message();
-      return Company::Damaged() ? "damaged: " + db::DamageMessage() : "ok";
-    }
-    if (command == "count") return std::to_string(ItemIds().size());
-    if (command == "damaged") return Company::Damaged() ? "damaged: " + db::DamageMessage() : "sound";
-    if (command == "checkpoint") {
-      sqlite3* raw = nullptr;
-      std::string said = "not opened";
-      if (sqlite3_open_v2((folder / Company::kDatabaseName).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) ==
-          SQLITE_OK) {
-        said = sqlite3_exec(raw, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr) == SQLITE_OK
-                   ? "ok"
-                   : sqlite3_errmsg(raw);
-      }
-      sqlite3_close(raw);
-      return said;
-    }
-    if (command.rfind("sql ", 0) == 0) {
-      // A statement through the checked layer on a connection of its own: what it writes is entered
-      // in the layer's record as any workstation's save.
-      sqlite3* raw = nullptr;
-      std::string said = "not opened";
-      if (sqlite3_open_v2((folder / Company::kDatabaseName).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) ==
-          SQLITE_OK) {
-        sqlite3_busy_timeout(raw, 5000);
-        said = sqlite3_exec(raw, command.c_str() + 4, nullptr, nullptr, nullptr) == SQLITE_OK
-                   ? "ok"
-                   : sqlite3_errmsg(raw);
-      }
-      sqlite3_close(raw);
-      return said;
-    }
-    if (command.rfind("kill-at ", 0) == 0) {
-      killAfterWrite = command.find("after") != std::string::npos;
-      appendsLeft = std::atoi(command.c_str() + 8);
-      sqlite::FrameRecord::OnAppend(KillAtAppend);
-      return "ok";
-    }
-    if (command.rfind("save ", 0) == 0) {
-      ItemRecord r;
-      FileManager items(ItemSchema(), r);
-      items.Clear();
-      r.ItemID = command.substr(5);
-      r.OnHand = core::Decimal::FromString("1");
-      return items.TryInsert() == Status::kOk ? "ok" : "refused: " + LastError().Message();
-    }
-    return "unknown command";
-  }
-};
 
 class PlainWritersTest : public CompanyFolderTest {
  public:
@@ -208,12 +120,12 @@ TEST_F(PlainWritersTest, APlainWriteBesideAnIdleWorkstationIsKeptAndReported) {
   EXPECT_NE(OpenAndCheck().find(kAnotherProgram), std::string::npos) << db::DamageMessage();
   Company::Close();
 
-  const std::string file = Contents(db()), logged = Contents(log());
+  const std::string file = testlib::FileContents(db()), logged = testlib::FileContents(log());
   const ToolRun declined = RunCompanyTool({"restamp", folder_.string()});
   EXPECT_EQ(declined.code, 1) << declined.out;
   EXPECT_NE(declined.out.find("(table ITEM)"), std::string::npos) << declined.out;
-  EXPECT_TRUE(Contents(db()) == file) << "company.db unchanged";
-  EXPECT_TRUE(Contents(log()) == logged) << "company.db-wal unchanged";
+  EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
+  EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
 
   RestampAndOpenSound({}, 3000);
   EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 300"), "4242");
@@ -257,7 +169,7 @@ TEST_F(PlainWritersTest, AFrameChangedInTheLogIsNeverStamped) {
     ASSERT_EQ(open.Do("open"), "ok");
     for (const char* id : {"x1", "x2", "x3"}) ASSERT_EQ(open.Do(std::string("save ") + id), "ok");
     // The last frame: the page of the last commit.
-    const std::string bytes = Contents(log());
+    const std::string bytes = testlib::FileContents(log());
     const std::size_t frame = 24 + 4096;
     const std::size_t frames = (bytes.size() - 32) / frame;
     ASSERT_GT(frames, 0u);
@@ -276,7 +188,7 @@ TEST_F(PlainWritersTest, AFrameChangedInTheLogIsNeverStamped) {
     }
     open.End();
     // The page as the file now has it fails its stamp.
-    const std::string file = Contents(db());
+    const std::string file = testlib::FileContents(db());
     ASSERT_GE(file.size(), std::size_t{page} * 4096);
     const auto* p = reinterpret_cast<const unsigned char*>(file.data()) + std::size_t{page - 1} * 4096;
     const std::uint64_t sum = sqlite::PageChecksum(p, 4096, page);
@@ -412,15 +324,15 @@ TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideTheOldLogIsRefused) {
   }
   ASSERT_TRUE(fs::exists(log()));
   fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
-  const std::string file = Contents(db()), logged = Contents(log());
+  const std::string file = testlib::FileContents(db()), logged = testlib::FileContents(log());
   EXPECT_NE(Company::Open(folder_), Status::kOk);
   EXPECT_NE(
       LastError().Message().find(": company.db-wal does not belong to company.db (was a backup restored?)"),
       std::string::npos)
       << LastError().Message();
   Company::Close();
-  EXPECT_TRUE(Contents(db()) == file) << "company.db unchanged";
-  EXPECT_TRUE(Contents(log()) == logged) << "company.db-wal unchanged";
+  EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
+  EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
 
   fs::remove(log());
   fs::remove(db().string() + "-shm");
@@ -564,10 +476,10 @@ TEST_P(KilledCommitTest, LeavesNoFinding) {
   EXPECT_EQ(killed.End(true), 128 + SIGKILL);
   std::set<std::string> saved;
   if (GetParam() == Ending::kLogBeginsAgain) {
-    const std::string salts = Contents(log()).substr(16, 8);
+    const std::string salts = testlib::FileContents(log()).substr(16, 8);
     ASSERT_EQ(staying.Do("save s1"), "ok");
     saved.insert("s1");
-    ASSERT_NE(Contents(log()).substr(16, 8), salts) << "the log began again";
+    ASSERT_NE(testlib::FileContents(log()).substr(16, 8), salts) << "the log began again";
     EXPECT_EQ(OpenAndCheck(), "sound");
     Company::Close();
     EXPECT_EQ(staying.Do("damaged"), "sound");

@@ -151,6 +151,15 @@ void AddItem(FileManager& items, std::string_view id, std::string_view category,
   ASSERT_EQ(items.TryInsert(), Status::kOk) << LastError().Message() << " " << LastError().driverMessage;
 }
 
+std::set<std::string> ItemIds() {
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  items.SetFileOrder();
+  std::set<std::string> ids;
+  while (items.TryNext() == Status::kOk) ids.insert(r.ItemID.str());
+  return ids;
+}
+
 void AddItems(int count) {
   ItemRecord r;
   FileManager items(ItemSchema(), r);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/core/datetime.h"
@@ -92,6 +93,8 @@ class CompanyFolderTest : public ::testing::Test {
 
 // Inserts `count` items item0, item1, ... (with a 50-character description) in one transaction.
 void AddItems(int count);
+// The ids of the company's items, read in file order.
+std::set<std::string> ItemIds();
 // Inserts an item through a manager; fails the test on error.
 void AddItem(FileManager& items, std::string_view id, std::string_view category = "",
              const char* onHand = "0", std::string_view description = "", const char* onOrder = "0");

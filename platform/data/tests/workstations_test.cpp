@@ -20,6 +20,7 @@
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/tests/test_schemas.h"
+#include "platform/data/tests/workstation.h"
 #include "platform/data/transaction.h"
 #include "testing/command_process.h"
 #include "testing/company_file.h"
@@ -29,47 +30,6 @@ namespace plr::data::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A workstation: a forked process that runs the commands it is sent, one line each, and answers each
-// with one line. "open", "close", "save <id>" (one item), "post <prefix> <n>" (n items in one
-// transaction).
-class Workstation : public testlib::CommandProcess {
- public:
-  explicit Workstation(const fs::path& folder)
-      : CommandProcess([folder](const std::string& command) { return Run(folder, command); },
-                       [] { Company::Close(); }) {}
-
- private:
-  static std::string Run(const fs::path& folder, const std::string& command) {
-    if (command == "open") {
-      if (Company::Open(folder) != Status::kOk) return "refused: " + LastError().Message();
-      return Company::Damaged() ? "damaged: " + db::DamageMessage() : "ok";
-    }
-    if (command == "close") {
-      Company::Close();
-      return "ok";
-    }
-    ItemRecord r;
-    FileManager items(ItemSchema(), r);
-    auto add = [&](const std::string& id) {
-      items.Clear();
-      r.ItemID = id;
-      r.OnHand = core::Decimal::FromString("1");
-      return items.TryInsert() == Status::kOk;
-    };
-    if (command.rfind("save ", 0) == 0)
-      return add(command.substr(5)) ? "ok" : "refused: " + LastError().Message();
-    if (command.rfind("post ", 0) == 0) {
-      const std::string prefix = command.substr(5, command.find(' ', 5) - 5);
-      const int n = std::stoi(command.substr(command.find(' ', 5) + 1));
-      Transaction tx({items});
-      for (int i = 0; i < n; ++i)
-        if (!add(prefix + std::to_string(i))) return "refused: " + LastError().Message();
-      return tx.Commit() == Status::kOk ? "ok" : "refused: " + LastError().Message();
-    }
-    return "unknown command";
-  }
-};
 
 class WorkstationsTest : public CompanyFolderTest {};
 
