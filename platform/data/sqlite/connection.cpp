@@ -440,13 +440,13 @@ Connection::~Connection() {
     if (const char* name = sqlite3_db_filename(db_, "main"); name != nullptr && name[0] != '\0') {
       const std::filesystem::path path(name);
       std::uint32_t page = 0;
-      if (const std::uint32_t changed = ChangedTakenFrame(db_, page); changed != 0 && !FindingStands(path)) {
+      if (const std::uint32_t changed = CheckLogAtLastClose(db_, page);
+          changed != 0 && !FindingStands(path)) {
         const std::string frame = "log frame " + std::to_string(changed);
         RecordFinding(path, frame + "; page " + std::to_string(page),
                       DamagedMessage(path, FailedCheckDescription(path, frame)));
         session_->SetSound(false);
       }
-      ForgetCommitsNotTaken(db_);
     }
   }
   sqlite3_close_v2(db_);

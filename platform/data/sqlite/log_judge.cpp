@@ -109,17 +109,18 @@ const char* MainFile(sqlite3* db) {
 
 }  // namespace
 
-std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page) {
+std::uint32_t CheckLogAtLastClose(sqlite3* db, std::uint32_t& page) {
   const char* file = MainFile(db);
   if (file == nullptr) return 0;
   const std::string name = file;
   const LogReader log(name + "-wal");
-  const std::uint32_t taken = TakenThrough(db, log).value_or(0);
-  if (taken == 0) return 0;
+  // An index that cannot be read says nothing: no frame is judged and no commit taken back on its word.
+  const std::optional<std::uint32_t> taken = TakenThrough(db, log);
+  if (!taken) return 0;
   FrameRecord& record = FrameRecord::For(name);
   std::uint32_t changed = 0;
   log.Walk([&](const LogFrame& f) {
-    if (f.index > taken) return false;
+    if (f.index > *taken) return false;
     if (!f.current) return true;
     const std::uint64_t sum = PageChecksum(f.image, log.pageSize(), f.page);
     switch (record.Frame(log.salt1(), log.salt2(), f.index, f.page, sum)) {
@@ -137,21 +138,12 @@ std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page) {
     }
     return true;
   });
-  return changed;
-}
-
-void ForgetCommitsNotTaken(sqlite3* db) {
-  const char* file = MainFile(db);
-  if (file == nullptr) return;
-  const std::string name = file;
-  const LogReader log(name + "-wal");
-  if (!log.valid()) return;
-  // An index that cannot be read says nothing: no commit is taken back on its word.
-  const std::optional<std::uint32_t> taken = TakenThrough(db, log);
-  if (!taken) return;
-  FrameRecord::For(name).ConfirmLastCommit(
+  // The last commit the record holds past what the engine took never reached the log (its process
+  // was killed between its entries and its frames): taken back, so the file's earlier images stand.
+  record.ConfirmLastCommit(
       log.salt1(), log.salt2(),
       [&taken](std::uint32_t index, std::uint32_t, std::uint64_t) { return index <= *taken; });
+  return changed;
 }
 
 bool LogBelongs(const std::filesystem::path& database) {

@@ -106,16 +106,14 @@ struct JudgedLog {
 };
 JudgedLog JudgeLog(const std::filesystem::path& database);
 
-// The first frame the engine took as committed (up to the last frame its index of the log holds)
-// whose content is not what the record says a workstation wrote at that place: changed in the log,
-// whatever its checksum says; `page` is its page. 0: none, or no index of the log that can be read.
-// Read through the engine's own mapping of the log's index on `db`'s connection, before it closes.
-// The pages of frames without an entry met on the way are noted as another program's.
-std::uint32_t ChangedTakenFrame(sqlite3* db, std::uint32_t& page);
-// Takes back the last commit the layer's record holds of the log's generation when the engine never
-// took it (its process was killed between the commit's entries and its frames): by the last process
-// to close, before the log goes, with `db` its connection.
-void ForgetCommitsNotTaken(sqlite3* db);
+// The last process to close a company checks the log before it goes, with `db` its connection: the
+// first frame the engine took as committed (up to the last frame its index of the log holds) whose
+// content is not what the record says a workstation wrote at that place is returned (changed in the
+// log, whatever its checksum says; `page` is its page; 0: none, or no index that can be read). On the
+// way the pages of frames without an entry are noted as another program's, and the last commit the
+// record holds past what the engine took is taken back (its process was killed between the commit's
+// entries and its frames). The index is read through the engine's own mapping of it.
+std::uint32_t CheckLogAtLastClose(sqlite3* db, std::uint32_t& page);
 
 // Whether the log beside the company database `database` belongs to the file as it is: every page the
 // log's committed transactions hold that the file holds with a sound stamp is either the image the
