@@ -669,15 +669,7 @@ TEST_F(KeyEntry, AClickBesideACompletionPopupReachesTheControlUnderTheMouse) {
     driver_.In("SpeedForm")
         .Do(Activate(), "activate")
         .Do(ClickInto("?Item"), "click into the item")
-        .Do(
-            [&](Window& w) {
-              QTest::keyClicks(Widget(w, "?Item"), "bo");
-              auto* item = qobject_cast<QLineEdit*>(Widget(w, "?Item"));
-              ASSERT_NE(item, nullptr);
-              ASSERT_NE(item->completer(), nullptr);
-              ASSERT_TRUE(item->completer()->popup()->isVisible()) << "no completions offered";
-            },
-            "bo typed: the completions show")
+        .Do(testlib::TypeShowingCompletions(renderer_, "?Item", "bo"), "bo typed: the completions show")
         .Do(
             [&](Window& w) {
               QWidget* widget = Widget(w, target);
@@ -723,15 +715,7 @@ TEST_F(KeyEntry, TheWindowsKeysPressedWhileACompletionPopupShowsReachTheWindow) 
     driver_.In("SpeedForm")
         .Do(Activate(), "activate")
         .Do(ClickInto("?Item"), "click into the item")
-        .Do(
-            [&](Window& w) {
-              QTest::keyClicks(Widget(w, "?Item"), "bo");
-              auto* item = qobject_cast<QLineEdit*>(Widget(w, "?Item"));
-              ASSERT_NE(item, nullptr);
-              ASSERT_NE(item->completer(), nullptr);
-              ASSERT_TRUE(item->completer()->popup()->isVisible()) << "no completions offered";
-            },
-            "bo typed: the completions show")
+        .Do(testlib::TypeShowingCompletions(renderer_, "?Item", "bo"), "bo typed: the completions show")
         .Do([&](Window& w) { QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), pressed); },
             "the key");
     if (pressed == Qt::Key_F10) {
