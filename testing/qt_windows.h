@@ -87,4 +87,15 @@ inline std::function<void(ui::Window&)> TypeShowingCompletions(ui::qt::QtRendere
   };
 }
 
+// A step: the completion list of the entry `equate` no longer shows.
+inline std::function<void(ui::Window&)> CompletionListClosed(ui::qt::QtRenderer& renderer,
+                                                             const char* equate) {
+  return [&renderer, equate](ui::Window& w) {
+    auto* line = qobject_cast<QLineEdit*>(renderer.ControlWidget(w, w.Id(equate)));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->completer(), nullptr);
+    EXPECT_FALSE(line->completer()->popup()->isVisible()) << equate;
+  };
+}
+
 }  // namespace plr::testlib

@@ -70,6 +70,16 @@ class ItemKeys : public BundlesVendorsTest {
     return env_.Response();
   }
 
+  // The vendor price form opened to add a vendor price of WIRE, run through the scripted steps.
+  void AddVendorPriceOfWire() {
+    plrdata::INM = *Item("WIRE");
+    plrdata::INV = {};
+    plrdata::INV.ItemID = "WIRE";
+    env_.SetRequest(ui::request::kInsert);
+    UpdateINVendor();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+
   std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   std::function<void(Window&)> Click(const char* equate) { return testlib::ClickControl(renderer_, equate); }
   static std::function<void(Window&)> Typed(const char* text, Qt::Key then = Qt::Key_unknown) {
@@ -192,12 +202,7 @@ TEST_F(ItemKeys, TabFromTheVendorGoesToTheCatalogNumberAndEachValueLandsInItsFie
           "the vendor read, on the priority")
       .Do(Click("?OK"), "click OK")
       .ExpectClose(1);
-  plrdata::INM = *Item("WIRE");
-  plrdata::INV = {};
-  plrdata::INV.ItemID = "WIRE";
-  env_.SetRequest(ui::request::kInsert);
-  UpdateINVendor();
-  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  AddVendorPriceOfWire();
   const auto rows = VendorPrices("WIRE");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].VendorID, 7u);
@@ -255,12 +260,7 @@ TEST_F(ItemKeys, AVendorNotOnFileShowsNoVendorAfterTheLookupIsClosed) {
           "on the vendor id, nothing shown on the screen")
       .Press("?CANCEL")
       .ExpectClose(2);
-  plrdata::INM = *Item("WIRE");
-  plrdata::INV = {};
-  plrdata::INV.ItemID = "WIRE";
-  env_.SetRequest(ui::request::kInsert);
-  UpdateINVendor();
-  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  AddVendorPriceOfWire();
   EXPECT_TRUE(VendorPrices("WIRE").empty());
 }
 
@@ -304,12 +304,7 @@ TEST_F(ItemKeys, AltOOnTheVendorPriceFormTypesNothing) {
       .Do(ShowsText("?INV:Priority", "1"), "the priority as typed")
       .Do(Click("?OK"), "click OK")
       .ExpectClose(1);
-  plrdata::INM = *Item("WIRE");
-  plrdata::INV = {};
-  plrdata::INV.ItemID = "WIRE";
-  env_.SetRequest(ui::request::kInsert);
-  UpdateINVendor();
-  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  AddVendorPriceOfWire();
   EXPECT_TRUE(driver_.messages().empty());
   const auto rows = VendorPrices("WIRE");
   ASSERT_EQ(rows.size(), 1u);
@@ -441,13 +436,7 @@ TEST_F(ItemKeys, F2AndF10WhileACompletionListShowsReachTheForm) {
     } else {
       driver_.In("BrowseGLMaster").Press("?Close").ExpectClose(2);
       driver_.In(c.window)
-          .Do(
-              [&](Window& w) {
-                auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(c.entry)));
-                ASSERT_NE(line, nullptr);
-                EXPECT_FALSE(line->completer()->popup()->isVisible());
-              },
-              "the list closed")
+          .Do(testlib::CompletionListClosed(renderer_, c.entry), "the list closed")
           .Press("?CANCEL")
           .ExpectClose(2);
     }

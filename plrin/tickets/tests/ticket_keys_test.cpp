@@ -526,13 +526,7 @@ TEST_P(TicketKeys, F2AndF10WhileACompletionListShowsReachTheForm) {
     } else {
       driver_.In("BrowseINMaster").Press("?Close").ExpectClose(2);
       driver_.In(window)
-          .Do(
-              [&](Window& w) {
-                auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(c.entry)));
-                ASSERT_NE(line, nullptr);
-                EXPECT_FALSE(line->completer()->popup()->isVisible());
-              },
-              "the list closed")
+          .Do(testlib::CompletionListClosed(renderer_, c.entry), "the list closed")
           .Press("?CANCEL")
           .ExpectClose(2);
     }
