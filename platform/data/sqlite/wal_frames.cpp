@@ -47,13 +47,20 @@ void ConfirmEndingGeneration(sqlite3_file* log, FrameRecord& record, const unsig
       std::memcmp(ending + 16, header + 16, 8) == 0)
     return;
   const std::uint32_t salt1 = Be32(ending + 16), salt2 = Be32(ending + 20);
+  sqlite3_int64 size = 0;
+  if (log->pMethods->xFileSize(log, &size) != SQLITE_OK) return;
   record.ConfirmLastCommit(salt1, salt2, [&](std::uint32_t index, std::uint32_t page, std::uint64_t sum) {
     const sqlite3_int64 at =
         kLogHeaderBytes + static_cast<sqlite3_int64>(index - 1) * (kFrameHeaderBytes + pageSize);
+    // A commit frame past the log's end never reached it; one that cannot be read says nothing (it
+    // is not taken back on a failed read).
+    if (at + kFrameHeaderBytes + pageSize > size) return false;
     unsigned char frame[kFrameHeaderBytes];
-    return Read(log, frame, kFrameHeaderBytes, at) == SQLITE_OK && Be32(frame) == page &&
-           Be32(frame + 4) != 0 && Be32(frame + 8) == salt1 && Be32(frame + 12) == salt2 &&
-           Read(log, scratch, pageSize, at + kFrameHeaderBytes) == SQLITE_OK &&
+    if (Read(log, frame, kFrameHeaderBytes, at) != SQLITE_OK ||
+        Read(log, scratch, pageSize, at + kFrameHeaderBytes) != SQLITE_OK)
+      return true;
+    return Be32(frame) == page && Be32(frame + 4) != 0 && Be32(frame + 8) == salt1 &&
+           Be32(frame + 12) == salt2 &&
            PageChecksum(scratch, static_cast<std::size_t>(pageSize), page) == sum;
   });
 }
