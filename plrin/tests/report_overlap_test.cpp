@@ -688,15 +688,15 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
 // wherever a field of its kind holds it, so the company reads as before.
 class FilledValues {
  public:
-  // Renames in every file of the company; answers the ids, serial numbers and areas now stored (a
-  // description prints to its picture's length, and a multi-word text may be cut to its box).
+  // Renames in every file of the company; answers the ids, serial numbers, areas and ticket numbers now
+  // stored (a description prints to its picture's length, and a multi-word text may be cut to its box).
   static std::vector<std::string> Fill() {
     FilledValues f;
     f.Gather();
     f.Rename();
     f.AddLongestTexts();
     std::vector<std::string> all;
-    for (const auto* names : {&f.items_, &f.serials_, &f.areas_}) {
+    for (const auto* names : {&f.items_, &f.serials_, &f.areas_, &f.tickets_}) {
       for (const auto& [from, to] : *names) all.push_back(to);
     }
     return all;
@@ -733,11 +733,14 @@ class FilledValues {
         if (schema.name == "INMASTER" && f.name == "ItemID") items_.emplace(v, "");
         if (f.size == 40 && f.name.find("Serial") != std::string::npos) serials_.emplace(v, "");
         if (schema.name == "INBIN" && f.name == "BinID") areas_.emplace(v, "");
+        if (f.name == "TicketNumber") tickets_.emplace(v, "");
       }
     });
     // New names in the old order: the old name filled out, ending in a mark of its own.
     // Filled with capitals and digits, as ids and serial numbers are written.
-    auto rename = [](std::map<std::string, std::string>& names, std::size_t length) {
+    // A prefix keeps a renamed number from starting like another document's number left as it was.
+    auto rename = [](std::map<std::string, std::string>& names, std::size_t length,
+                     const std::string& prefix = "") {
       std::string fill;
       while (fill.size() < length) fill += "-0123456789ABCDEF";
       int n = 0;
@@ -748,13 +751,14 @@ class FilledValues {
         mark += static_cast<char>('A' + n % 26);
         if (length > 20) mark += std::to_string(n / 676);
         ++n;
-        to = (from + fill).substr(0, length - mark.size()) + mark;
+        to = (prefix + from + fill).substr(0, length - mark.size()) + mark;
         EXPECT_TRUE(made.insert(to).second) << to;
       }
     };
     rename(items_, 25);
     rename(serials_, 40);
     rename(areas_, 10);
+    rename(tickets_, 10, "T");
   }
 
   void Rename() {
@@ -773,6 +777,7 @@ class FilledValues {
             (f.name.find("Bin") != std::string::npos || f.name.find("Area") != std::string::npos)) {
           names = &areas_;
         }
+        if (f.name == "TicketNumber" && tickets_.count(v) != 0) names = &tickets_;
         if (names != nullptr) {
           f.setText(record, names->at(v));
           changed = true;
@@ -857,8 +862,8 @@ class FilledValues {
     ASSERT_EQ(assemblies.Insert(), data::Status::kOk) << data::LastError().Message();
   }
 
-  std::map<std::string, std::string> items_, serials_, areas_;  // old name -> new
-  std::map<std::string, int> filledOf_;                         // texts filled, by their first word
+  std::map<std::string, std::string> items_, serials_, areas_, tickets_;  // old name -> new
+  std::map<std::string, int> filledOf_;                                   // texts filled, by their first word
 };
 
 class FilledReportTest : public ReportOverlapTest {
