@@ -104,12 +104,8 @@ class CrashLogTest : public CompanyFolderTest {
   fs::path log() const { return db().string() + "-wal"; }
 
   void MakeCompany() {
-    ASSERT_EQ(Company::Open(folder_), Status::kOk);
-    AddItems(3000);
+    MakeCompanyOf(3000);
     if (HasFatalFailure()) return;
-    Company::WaitForCheck();
-    ASSERT_FALSE(Company::Damaged());
-    Company::Close();
     ASSERT_TRUE(sqlite::KeepsPageChecks(db()));
     ASSERT_FALSE(fs::exists(log()));
   }

@@ -78,12 +78,8 @@ class DamageTest : public CompanyFolderTest {
 
   // A company of 3000 items, checked whole and closed cleanly.
   void MakeCompany() {
-    ASSERT_EQ(Company::Open(folder_), Status::kOk);
-    AddItems(3000);
+    MakeCompanyOf(3000);
     if (HasFatalFailure()) return;
-    Company::WaitForCheck();
-    EXPECT_FALSE(Company::Damaged());
-    Company::Close();
     ASSERT_TRUE(sqlite::KeepsPageChecks(db()));
     ASSERT_FALSE(Mark().empty()) << "closed cleanly";
   }

@@ -73,12 +73,7 @@ class PlainWritersTest : public CompanyFolderTest {
   void SetUp() override {
     CompanyFolderTest::SetUp();
     if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
-    ASSERT_EQ(Company::Open(folder_), Status::kOk);
-    AddItems(3000);
-    if (HasFatalFailure()) return;
-    Company::WaitForCheck();
-    ASSERT_FALSE(Company::Damaged());
-    Company::Close();
+    MakeCompanyOf(3000);
   }
 
   // What the next open is told, after its sweep.

@@ -139,6 +139,15 @@ void CompanyFolderTest::TearDown() {
   std::filesystem::remove_all(folder_, ec);
 }
 
+void CompanyFolderTest::MakeCompanyOf(int items) {
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  AddItems(items);
+  if (HasFatalFailure()) return;
+  Company::WaitForCheck();
+  ASSERT_FALSE(Company::Damaged());
+  Company::Close();
+}
+
 void AddItem(FileManager& items, std::string_view id, std::string_view category, const char* onHand,
              std::string_view description, const char* onOrder) {
   auto* r = static_cast<ItemRecord*>(items.Buffer());

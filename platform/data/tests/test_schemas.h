@@ -81,6 +81,8 @@ class CompanyFolderTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   std::filesystem::path db() const { return folder_ / Company::kDatabaseName; }
+  // Makes the company in the folder with `items` items, swept sound and closed cleanly.
+  void MakeCompanyOf(int items);
   std::filesystem::path folder_;
 };
 

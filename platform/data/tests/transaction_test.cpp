@@ -30,6 +30,16 @@ class TransactionTest : public CompanyTest {
   FileManager items_{ItemSchema(), item_};
   PriceRecord price_;
   FileManager prices_{PriceSchema(), price_};
+
+  // The items a view reads, in key order.
+  int ItemsRead() {
+    View v(items_);
+    v.Order("KeyItemID");
+    EXPECT_EQ(v.Open(), Status::kOk);
+    int n = 0;
+    while (v.TryNext() == Status::kOk) ++n;
+    return n;
+  }
 };
 
 // Holds a transaction on another thread (another connection, as another user would) until released.
@@ -79,14 +89,6 @@ class OtherUser {
 // once it ends. Inside a writing transaction it does nothing: the writes stay the transaction's.
 TEST_P(TransactionTest, AReadTransactionReadsOneStateWhileAnotherUserWrites) {
   AddItem(items_, "first");
-  const auto count = [&] {
-    View v(items_);
-    v.Order("KeyItemID");
-    EXPECT_EQ(v.Open(), Status::kOk);
-    int n = 0;
-    while (v.TryNext() == Status::kOk) ++n;
-    return n;
-  };
   const auto otherUserAdds = [](const char* id) {
     std::thread([id] {
       ItemRecord r;
@@ -97,9 +99,9 @@ TEST_P(TransactionTest, AReadTransactionReadsOneStateWhileAnotherUserWrites) {
   {
     ReadTransaction read({items_, prices_});
     ASSERT_TRUE(read.Started()) << LastError().Message();
-    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(ItemsRead(), 1);
     otherUserAdds("second");
-    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(ItemsRead(), 1);
     // Nothing is written under it: a write or a writing transaction asked for is refused.
     Transaction tx({items_});
     EXPECT_FALSE(tx.Started());
@@ -109,9 +111,9 @@ TEST_P(TransactionTest, AReadTransactionReadsOneStateWhileAnotherUserWrites) {
     EXPECT_EQ(items_.TryInsert(), Status::kDriverError);
     EXPECT_EQ(LastError().driverMessage, db::kReadingMessage);
   }
-  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(ItemsRead(), 2);
   AddItem(items_, "after");
-  EXPECT_EQ(count(), 3);
+  EXPECT_EQ(ItemsRead(), 3);
   item_.ItemID = "after";
   ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
   ASSERT_EQ(items_.TryDelete(), Status::kOk);
@@ -122,12 +124,12 @@ TEST_P(TransactionTest, AReadTransactionReadsOneStateWhileAnotherUserWrites) {
     {
       ReadTransaction read({items_});
       EXPECT_TRUE(read.Started());
-      EXPECT_EQ(count(), 3);
+      EXPECT_EQ(ItemsRead(), 3);
     }
     AddItem(items_, "fourth");
     ASSERT_EQ(tx.Commit(), Status::kOk);
   }
-  EXPECT_EQ(count(), 4);
+  EXPECT_EQ(ItemsRead(), 4);
 
   // Streams of several pages read every row inside a read transaction, forwards and, from the end,
   // back again; a stream opened again reads its rows again.
@@ -177,14 +179,6 @@ TEST_P(TransactionTest, AViewsEndIsKnownOnlyWhileTheReadThatFoundItLasts) {
 // and says it moved when another user did. On the server the read is kept, at its state.
 TEST_P(TransactionTest, AReadPausedForAQuestionHoldsNothingAndSaysWhetherTheCompanyMoved) {
   AddItem(items_, "a");
-  const auto count = [&] {
-    View v(items_);
-    v.Order("KeyItemID");
-    EXPECT_EQ(v.Open(), Status::kOk);
-    int n = 0;
-    while (v.TryNext() == Status::kOk) ++n;
-    return n;
-  };
   // Another connection of the company, as another workstation's: a full checkpoint that restarts
   // the log (busy 0 when no reader kept it from that), or an item added.
   const auto checkpointElsewhere = [] {
@@ -209,7 +203,7 @@ TEST_P(TransactionTest, AReadPausedForAQuestionHoldsNothingAndSaysWhetherTheComp
   };
   ReadTransaction read({items_});
   ASSERT_TRUE(read.Started());
-  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(ItemsRead(), 1);
   const std::uint64_t first = ReadTransaction::Current();
   EXPECT_NE(first, 0u);
   if (OnServer()) {
@@ -221,7 +215,7 @@ TEST_P(TransactionTest, AReadPausedForAQuestionHoldsNothingAndSaysWhetherTheComp
     }
     EXPECT_EQ(ReadTransaction::Current(), first);
     EXPECT_FALSE(read.Moved());
-    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(ItemsRead(), 1);
     return;
   }
   {
@@ -233,14 +227,14 @@ TEST_P(TransactionTest, AReadPausedForAQuestionHoldsNothingAndSaysWhetherTheComp
   EXPECT_NE(ReadTransaction::Current(), 0u);
   EXPECT_NE(ReadTransaction::Current(), first);
   EXPECT_FALSE(read.Moved());
-  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(ItemsRead(), 1);
   {
     ReadPause pause;
     otherUserAdds("b");
     EXPECT_EQ(checkpointElsewhere(), 0);
   }
   EXPECT_TRUE(read.Moved());
-  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(ItemsRead(), 2);
   // Still a read: nothing is written under it.
   items_.Clear();
   item_.ItemID = "refused";
