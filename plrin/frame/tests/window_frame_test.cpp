@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/core/ini.h"
@@ -36,6 +37,28 @@ class ListProcedure : public TestWindow {
     SetProcedure(1, [this] { ++formCalls; });
   }
   int formCalls = 0;
+};
+
+// The user's settings folder and the library's settings file as they were, put back when it goes.
+class UserSettingsKept {
+ public:
+  UserSettingsKept() : kept_(LibraryIni().Path()) {
+    if (const char* home = std::getenv("XDG_CONFIG_HOME"); home != nullptr) home_ = home;
+  }
+  ~UserSettingsKept() {
+    if (home_) {
+      ::setenv("XDG_CONFIG_HOME", home_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+    LibraryIni().Init(kept_);
+  }
+  UserSettingsKept(const UserSettingsKept&) = delete;
+  UserSettingsKept& operator=(const UserSettingsKept&) = delete;
+
+ private:
+  std::filesystem::path kept_;
+  std::optional<std::string> home_;
 };
 
 class WindowFrameTest : public test::DriverTest {
@@ -149,9 +172,7 @@ TEST_F(WindowFrameTest, WindowPositionIsKeptAlwaysAndRestoredOnlyWhenPreserved) 
 // workstation (a process of its own) keeping its position of the same window between this one's
 // write and its check is no failure of this workstation's write: nothing is said.
 TEST_F(WindowFrameTest, APositionAnotherWorkstationKeptMeanwhileIsNoFailure) {
-  const std::filesystem::path kept = LibraryIni().Path();
-  const char* home = std::getenv("XDG_CONFIG_HOME");
-  const std::string oldHome = home != nullptr ? home : "";
+  const UserSettingsKept restored;
   const std::filesystem::path dir = test::NewTempDir("config");
   ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   LibraryIni().Init(UserSettingsFolder() / Library::kSettingsFileName);
@@ -173,12 +194,6 @@ TEST_F(WindowFrameTest, APositionAnotherWorkstationKeptMeanwhileIsNoFailure) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_TRUE(driver_.messages().empty());
 
-  if (home != nullptr) {
-    ::setenv("XDG_CONFIG_HOME", oldHome.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-  LibraryIni().Init(kept);
   std::filesystem::remove_all(dir);
 }
 
@@ -187,9 +202,7 @@ TEST_F(WindowFrameTest, APositionAnotherWorkstationKeptMeanwhileIsNoFailure) {
 // folder cannot be made (a file stands in its place) the position cannot be kept, and the user is
 // told so once in the process, not at every window.
 TEST_F(WindowFrameTest, TheSettingsFolderIsMadeOnANewAccountAndAFailedWriteIsReportedOnce) {
-  const std::filesystem::path kept = LibraryIni().Path();
-  const char* home = std::getenv("XDG_CONFIG_HOME");
-  const std::string oldHome = home != nullptr ? home : "";
+  const UserSettingsKept restored;
   const std::filesystem::path dir = test::NewTempDir("config");
   auto useConfigHome = [](const std::filesystem::path& folder) {
     ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
@@ -223,12 +236,6 @@ TEST_F(WindowFrameTest, TheSettingsFolderIsMadeOnANewAccountAndAFailedWriteIsRep
             std::string::npos);
   EXPECT_NE(driver_.messages()[0].request.text.find("Not a directory"), std::string::npos);
 
-  if (home != nullptr) {
-    ::setenv("XDG_CONFIG_HOME", oldHome.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-  LibraryIni().Init(kept);
   std::filesystem::remove_all(dir);
 }
 
