@@ -13,6 +13,7 @@
 
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/page_checks.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "testing/command_process.h"
@@ -27,7 +28,8 @@ inline void KillAtAppend(bool written) {
   if (appendsLeft.fetch_sub(1) == 0) ::kill(::getpid(), SIGKILL);
 }
 
-// Runs the commands, one line each, each answered with one line: "open", "close", "save <id>" (one
+// Runs the commands, one line each, each answered with one line: "open" (once the open's check of
+// the file is done), "close", "save <id>" (one
 // item), "post <prefix> <n>" (n items in one transaction), "count" (the items read), "damaged" (what
 // it was told), "checkpoint" (a checkpoint through the checked layer on a connection of its own),
 // "sql <statement>" (through the checked layer on a connection of its own: what it writes is entered
@@ -56,6 +58,10 @@ class Workstation : public testlib::CommandProcess {
   static std::string Run(const std::filesystem::path& folder, const std::string& command) {
     if (command == "open") {
       if (Company::Open(folder) != Status::kOk) return "refused: " + LastError().Message();
+      // Opened as a workstation is once its check of the file is done: no sweep of the open reads
+      // on while the test goes on (a checkpoint of the test's could then stop short of it).
+      Company::WaitForCheck();
+      sqlite::WaitForSweeps();
       return Company::Damaged() ? "damaged: " + db::DamageMessage() : "ok";
     }
     if (command == "close") {
