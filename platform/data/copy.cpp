@@ -414,6 +414,30 @@ void RemoveDatabaseFile(const std::filesystem::path& file) {
     std::filesystem::remove(file.string() + suffix, ec);
 }
 
+// Gives the empty database `dest` the page size and reserved bytes of `source` and writes its page 1
+// (carrying the mark of a checked company), so that the checked layer knows the file's layout before
+// any other page goes in.
+bool PrepareBackupTarget(sqlite3* source, sqlite3* dest) {
+  // The page size is read with the schema (page 1 read), and the reserved bytes after it.
+  sqlite3_stmt* st = nullptr;
+  int pageSize = 0;
+  if (sqlite3_prepare_v2(source, "PRAGMA main.page_size", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    pageSize = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  int reserved = -1;  // asked, not set
+  if (pageSize <= 0 ||
+      sqlite3_file_control(source, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) != SQLITE_OK)
+    return false;
+  const std::string setup = "PRAGMA page_size=" + std::to_string(pageSize);
+  if (sqlite3_exec(dest, setup.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_file_control(dest, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) != SQLITE_OK)
+    return false;
+  const std::string mark =
+      "PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(sqlite::kCheckedCompanyId));
+  return sqlite3_exec(dest, mark.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 // The embedded engine's online backup of the current company into `target` (created here).
 bool BackupEmbedded(const std::filesystem::path& target, const std::function<bool(int percent)>& progress,
                     std::string* error) {
@@ -450,6 +474,16 @@ bool BackupEmbedded(const std::filesystem::path& target, const std::function<boo
     closeAll();
     RemoveDatabaseFile(target);
     return fail(m);
+  }
+  // The checked file layer stamps a page it writes only once it knows the file's page layout, which it
+  // reads from page 1; the engine's backup writes page 1 last, and a page it takes from the company's
+  // log carries no stamp of its own. The empty backup is given the company's page size and reserved
+  // bytes and its page 1 first, so that every page the backup writes goes in stamped.
+  if (!PrepareBackupTarget(source, dest)) {
+    std::string m = sqlite3_errmsg(dest);
+    closeAll();
+    RemoveDatabaseFile(target);
+    return fail("The backup file cannot be written: " + m);
   }
   sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
   if (backup == nullptr) {

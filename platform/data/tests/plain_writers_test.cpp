@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/copy.h"
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
@@ -502,6 +503,79 @@ INSTANTIATE_TEST_SUITE_P(Endings, KilledCommitTest,
                            }
                            return std::string();
                          });
+
+// A backup (as taken before a posting) and a copy (plr_company copy) made while another workstation's
+// saves are still in the log, whose pages carry no stamp of their own: each opens sound on its own
+// (every page matches its checksum; the engine's own shell reads every item). The company is larger
+// than the backup's page cache, so the backup writes pages before its page 1, among them pages the
+// log holds. The company then damaged names the backup, and restored as the README says (every
+// workstation closed, the backup copied over company.db, its log and shared memory removed) it opens
+// sound with what it held.
+TEST_F(PlainWritersTest, ABackupOrCopyTakenWhileSavesAreInTheLogOpensSoundAndRestores) {
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  {
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    Transaction tx({items});
+    for (int i = 0; i < 8000; ++i)
+      AddItem(items, "more" + std::to_string(i), "cat", "1", std::string(50, 'd'));
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  Company::Close();
+  if (HasFatalFailure()) return;
+  Workstation saving(folder_);
+  ASSERT_EQ(saving.Do("open"), "ok");
+  ASSERT_EQ(saving.Do("sql UPDATE ITEM SET Level = 5 WHERE rowid <= 3000"), "ok");
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(saving.Do("save logged" + std::to_string(i)), "ok");
+  ASSERT_GT(fs::file_size(log()), 30u * 4096u) << "the saves are in the log";
+  fs::create_directories(folder_ / "Backups");
+  const fs::path backup = folder_ / "Backups" / "company-20261218-080000.db";
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  std::string error;
+  ASSERT_TRUE(BackupCurrentCompany(backup, {}, &error)) << error;
+  Company::Close();
+  const fs::path copied = folder_.parent_path() / (folder_.filename().string() + "-copied");
+  fs::remove_all(copied);
+  const ToolRun copy = RunCompanyTool({"copy", "--from", folder_.string(), "--to", copied.string()});
+  ASSERT_EQ(copy.code, 0) << copy.out;
+  ASSERT_GT(fs::file_size(log()), 30u * 4096u) << "the saves are still in the log";
+  EXPECT_EQ(saving.End(), 0);
+
+  const fs::path alone = folder_.parent_path() / (folder_.filename().string() + "-alone");
+  fs::remove_all(alone);
+  fs::create_directories(alone);
+  fs::copy_file(backup, alone / Company::kDatabaseName);
+  for (const fs::path& folder : {alone, copied}) {
+    SCOPED_TRACE(folder.filename().string());
+    const fs::path file = folder / Company::kDatabaseName;
+    EXPECT_TRUE(sqlite::EveryPageSound(file));
+    EXPECT_EQ(Shell(file, "SELECT count(*) FROM ITEM WHERE ItemID LIKE 'logged%'", true), "30\n");
+    ASSERT_EQ(Company::Open(folder), Status::kOk) << LastError().Message();
+    Company::WaitForCheck();
+    sqlite::WaitForSweeps();
+    EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+    EXPECT_EQ(ItemIds().size(), 11030u);
+    Company::Close();
+  }
+  fs::remove_all(alone);
+  fs::remove_all(copied);
+
+  ASSERT_TRUE(FlipABitInTheMiddle(db()));
+  ASSERT_NE(OpenAndCheck(), "sound");
+  EXPECT_NE(db::DamageMessage().find(backup.filename().string()), std::string::npos) << db::DamageMessage();
+  Company::Close();
+  fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
+  fs::remove(log());
+  fs::remove(db().string() + "-shm");
+  Workstation restored(folder_);
+  ASSERT_EQ(restored.Do("open"), "ok");
+  EXPECT_EQ(restored.Do("save restored"), "ok");
+  EXPECT_EQ(restored.Do("count"), "11031");
+  EXPECT_EQ(restored.End(), 0);
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  Company::Close();
+  EXPECT_TRUE(sqlite::EveryPageSound(db()));
+}
 
 }  // namespace
 }  // namespace plr::data::testing
