@@ -363,14 +363,15 @@ RestampOutcome RestampCompany(const std::filesystem::path& database,
     return fail(name + " is damaged (its own integrity check fails); restore it from a backup instead");
   if (!plan.read) return fail(name + " or its log cannot be read");
   if (!plan.checked) return fail(name + " keeps no room for page checksums; it is not stamped");
-  if (plan.failing.empty() && !plan.unmarked) return RestampOutcome::kNothingToStamp;
   // Only a log the engine's recovery keeps whole is folded in: one that breaks before committed
-  // transactions would lose them.
+  // transactions would lose them. The break keeps the company refused whether or not a page fails
+  // (the pages are read as the recovery ends the log, before it), so it is named either way.
   const std::string logName = name + "-wal";
   if (const std::uint32_t broken = BrokenLogFrame(logName); broken != 0)
     return fail("frame " + std::to_string(broken) + " of " + logName +
                 " does not match its checksum and committed transactions follow it; restore the company "
                 "from a backup instead");
+  if (plan.failing.empty() && !plan.unmarked) return RestampOutcome::kNothingToStamp;
   const CommittedLog inLog = ReadCommittedLog(logName);
   if (!confirm(listed)) {
     if (error != nullptr) *error = "not confirmed";

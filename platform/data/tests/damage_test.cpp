@@ -802,6 +802,33 @@ TEST_F(DamageTest, RestampIsRefusedWhileAnyWorkstationHasTheCompanyOpen) {
   Company::Close();
 }
 
+// A log broken in its middle (a frame failing its checksum with committed saves after it) keeps the
+// company refused, and restamp --yes names that break, though every page reads sound as the engine's
+// recovery ends the log before it; it writes nothing. The engine's own shell shows what the break
+// would drop: it reads none of the saves the log holds.
+TEST_F(DamageTest, RestampNamesABreakInTheMiddleOfTheLog) {
+  if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  SavesLeftInTheLog(folder_);
+  const std::string wal = db().string() + "-wal";
+  ASSERT_TRUE(testlib::WriteBelowTheFilesTimes(wal, 32 + (24 + 4096) + 24 + 1000, std::string(8, '\x5A')));
+  const std::string file = testlib::FileContents(db()), log = testlib::FileContents(wal);
+  const ToolRun run = RunCompanyTool({"restamp", "--yes", folder_.string()});
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(
+      run.out.find("frame 2 of " + wal + " does not match its checksum and committed transactions follow it"),
+      std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("matches its checksum. Nothing was written."), std::string::npos) << run.out;
+  EXPECT_TRUE(testlib::FileContents(db()) == file) << "nothing written";
+  EXPECT_TRUE(testlib::FileContents(wal) == log) << "the log stays as it was";
+  EXPECT_EQ(testlib::RunTool({"/usr/bin/sqlite3", "-readonly", db().string(),
+                              "SELECT count(*) FROM ITEM WHERE ItemID LIKE 'saved%'"}),
+            "0\n");
+  EXPECT_TRUE(testlib::FileContents(wal) == log) << "the log stays as it was";
+}
+
 // Files planted where the engine keeps the company's log, shared memory and journal, as anything but
 // regular files: the open is refused at once with a message naming the file (a pipe as the log
 // would otherwise hang it; an alarm ends a hung child), and the company opens once they are gone.
