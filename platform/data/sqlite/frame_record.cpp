@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -121,13 +122,18 @@ int FrameRecord::Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t 
   std::lock_guard lock(mu_);
   void (*hook)(bool) = appendHook.load();
   if (hook != nullptr) hook(false);
-  if (!Write(r)) return SQLITE_IOERR_WRITE;
+  // A full disk is told as the engine tells one its own write of the log meets.
+  if (!Write(r)) return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
   if (hook != nullptr) hook(true);
   return SQLITE_OK;
 }
 
 bool FrameRecord::Write(const RawEntry& r) {
-  if (!OpenForWriting() || ::write(writeFd_, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) return false;
+  if (!OpenForWriting()) return false;
+  if (const ssize_t n = ::write(writeFd_, &r, sizeof r); n != static_cast<ssize_t>(sizeof r)) {
+    if (n >= 0) errno = ENOSPC;  // a short write to a file: no room for the rest
+    return false;
+  }
   dirty_ = true;
   // The frame is known to this process at once (its own lookups need not read it back); the file's
   // order, which the history follows, is taken as it is read.
@@ -229,7 +235,8 @@ std::uint32_t FrameRecord::SyncedThrough(std::uint32_t salt1, std::uint32_t salt
 int FrameRecord::Sync() {
   std::lock_guard lock(mu_);
   if (!dirty_) return SQLITE_OK;
-  if (::fdatasync(writeFd_) != 0) return SQLITE_IOERR_FSYNC;
+  if (::fdatasync(writeFd_) != 0)
+    return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_FSYNC;
   dirty_ = false;
   return SQLITE_OK;
 }

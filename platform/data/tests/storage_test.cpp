@@ -11,11 +11,13 @@
 #include <random>
 #include <thread>
 
+#include "platform/data/damage.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
+#include "testing/run_tool.h"
 #include "testing/small_file_system.h"
 
 namespace plr::data::testing {
@@ -629,6 +631,83 @@ TEST_F(StorageTest, AFullDiskIsNamedAsTheCauseOfAFailedCommit) {
   ASSERT_NE(bar, std::string::npos) << *said;
   EXPECT_EQ(said->substr(0, bar), "File System Error Committing Item: the disk is full");
   EXPECT_GT(std::stoi(said->substr(bar + 1)), 0) << *said;
+}
+
+// A save whose entry in the layer's record (company.db-frames) meets a full disk is told as one whose
+// write of the log meets it: "the disk is full". The log is given its room first (a large save, folded
+// in by a checkpoint, so that the log begins again in the room it has), the rest of the disk filled:
+// the record's appends are then the writes that need more. Nothing of the refused save is kept, the
+// company is not taken for damaged, and once there is room again it saves, reopens sound, and the
+// engine's own shell reads every acknowledged save.
+TEST_F(StorageTest, AFullDiskMetByTheRecordOfTheLogIsNamedAsSuch) {
+  if (!std::filesystem::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
+  const std::optional<std::string> said =
+      testlib::OnSmallFileSystem(8 * 1024 * 1024, [](const std::filesystem::path& dir) {
+        if (Company::Open(dir) != Status::kOk) return "not opened: " + LastError().Message();
+        ItemRecord r;
+        FileManager items(ItemSchema(), r);
+        auto save = [&](const std::string& id) {
+          items.Clear();
+          r.ItemID = id;
+          r.Description = std::string(60, 'd');
+          return items.TryInsert() == Status::kOk;
+        };
+        {
+          Transaction tx({items});
+          for (int i = 0; i < 4000; ++i)
+            if (!save("room" + std::to_string(i))) return "not saved: " + LastError().Message();
+          if (tx.Commit() != Status::kOk) return "not committed: " + LastError().Message();
+        }
+        const std::filesystem::path database = dir / Company::kDatabaseName;
+        {
+          sqlite3* raw = nullptr;
+          const bool folded =
+              sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(raw, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+          sqlite3_close(raw);
+          if (!folded) return std::string("not folded");
+        }
+        const std::filesystem::path filler = dir / "filler";
+        {
+          const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+          const std::string block(4096, 'f');
+          while (::write(fd, block.data(), block.size()) > 0) {
+          }
+          ::close(fd);
+        }
+        int saved = 0;
+        std::string told = "never full";
+        for (; saved < 2000; ++saved) {
+          if (!save("full" + std::to_string(saved))) {
+            told = LastError().Message();
+            break;
+          }
+        }
+        std::filesystem::remove(filler);
+        if (Company::Damaged()) return told + "|damaged: " + db::DamageMessage();
+        if (!save("after")) return told + "|not saved after: " + LastError().Message();
+        Company::Close();
+        if (Company::Open(dir) != Status::kOk) return told + "|not opened again";
+        Company::WaitForCheck();
+        const bool damaged = Company::Damaged();
+        Company::Close();
+        const std::string read = testlib::RunTool(
+            {"/usr/bin/sqlite3", "-readonly", database.string(),
+             "SELECT count(*) FROM ITEM WHERE ItemID LIKE 'full%'; SELECT count(*) FROM ITEM"});
+        return told + "|" + (damaged ? "damaged" : "sound") + "|" + std::to_string(saved) + "|" + read;
+      });
+  if (!said) GTEST_SKIP() << "this machine allows no private mount namespace";
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at <= said->size();) {
+    const std::size_t bar = std::min(said->find('|', at), said->size());
+    parts.push_back(said->substr(at, bar - at));
+    at = bar + 1;
+  }
+  ASSERT_EQ(parts.size(), 4u) << *said;
+  EXPECT_EQ(parts[0], "File System Error Inserting Item: the disk is full");
+  EXPECT_EQ(parts[1], "sound");
+  EXPECT_GT(std::stoi(parts[2]), 0) << "saves went through until the record needed more room";
+  EXPECT_EQ(parts[3], parts[2] + "\n" + std::to_string(4000 + std::stoi(parts[2]) + 1) + "\n");
 }
 
 // A later layout of a file: a field added, a decimal widened, a key added and one made case-free.
