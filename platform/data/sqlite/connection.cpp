@@ -841,6 +841,7 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   // it), and a commit a workstation wrote past where the recovery ends the log is a save it would drop.
   // A log left beside a file that is no longer the one it was written over (a backup copied over
   // company.db) would be applied to it by the engine's recovery: the company is not opened.
+  if (opening && session->Alone()) EnterTornTail(path);
   if (opening && session->Alone() && !LogBelongs(path)) {
     const std::string name = path.filename().string();
     message = name + "-wal does not belong to " + name +

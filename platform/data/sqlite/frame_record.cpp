@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,14 @@ std::uint32_t CheckOf(const Raw& r) {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+// Whether the 32 bytes at `p` are an entry whose check holds (its kind, "PLR" and a letter, looked at
+// first: a reader looking for the next whole entry passes most bytes on that alone).
+bool WholeEntryAt(const unsigned char* p) {
+  Raw r;
+  std::memcpy(&r, p, sizeof r);
+  return (r.kind & 0xFFFFFF00u) == 0x504C5200u && r.check == CheckOf(r);
+}
+
 std::atomic<void (*)(bool)> appendHook{nullptr};
 
 }  // namespace
@@ -68,6 +77,15 @@ std::uintmax_t FrameRecord::KeptBytes() {
 }
 void FrameRecord::KeepUpTo(std::uintmax_t bytes) {
   keptBytes.store(bytes);
+}
+
+std::atomic<std::uintmax_t> mostBytes{std::uintmax_t{4} << 30};
+
+std::uintmax_t FrameRecord::MostBytes() {
+  return mostBytes.load();
+}
+void FrameRecord::AllowUpTo(std::uintmax_t bytes) {
+  mostBytes.store(bytes);
 }
 
 std::uintmax_t FrameRecord::Size() {
@@ -93,9 +111,13 @@ FrameRecord::FrameRecord(std::string database)
 
 bool FrameRecord::OpenForWriting() {
   if (writeFd_ >= 0) return true;
-  // Made or opened as the regular file it is, never through a link planted under its name.
+  // Made or opened as the regular file it is, never through a link planted under its name; made with
+  // the permissions of the database it guards, as the engine makes its log (every user who may write
+  // the company writes its record).
+  struct stat database {};
+  const mode_t mode = ::stat(database_.c_str(), &database) == 0 ? (database.st_mode & 0666) : 0644;
   const int fd =
-      ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+      ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -103,8 +125,28 @@ bool FrameRecord::OpenForWriting() {
     return false;
   }
   writeFd_ = fd;
+  // Whatever the process's umask took from a record just made.
+  if (st.st_size == 0 && (st.st_mode & 0777) != mode && ::fchmod(fd, mode) != 0) {
+    // Left as made: a user the mask kept out is told so by name at the open.
+  }
   if (st.st_size == 0) Begin();
+  if (st.st_size % static_cast<off_t>(sizeof(Raw)) != 0) PadToWholeEntries();
   return true;
+}
+
+void FrameRecord::PadToWholeEntries() {
+  // A record whose last entry was torn (a power loss, a copy cut short): blanks up to the next whole
+  // entry, so that what this process appends lies where a reader looks for entries. Two writers that
+  // open it at once pad it once, under a lock of the record's own (no one else locks it); whole
+  // entries appended meanwhile leave what is missing as it was.
+  if (::flock(writeFd_, LOCK_EX) != 0) return;
+  struct stat st {};
+  if (::fstat(writeFd_, &st) == 0 && st.st_size % static_cast<off_t>(sizeof(Raw)) != 0) {
+    const auto missing = sizeof(Raw) - static_cast<std::size_t>(st.st_size % static_cast<off_t>(sizeof(Raw)));
+    const unsigned char blank[sizeof(Raw)] = {};
+    if (::write(writeFd_, blank, missing) == static_cast<ssize_t>(missing)) dirty_ = true;
+  }
+  ::flock(writeFd_, LOCK_UN);
 }
 
 void FrameRecord::Begin() {
@@ -321,16 +363,46 @@ void FrameRecord::Load() {
     Forget();
     beginning_ = beginning;
   }
-  if (st.st_size > loaded_) {
-    std::vector<Raw> entries(static_cast<std::size_t>(st.st_size - loaded_) / sizeof(Raw));
-    const ssize_t n = ::pread(readFd_, entries.data(), entries.size() * sizeof(Raw), loaded_);
-    const std::size_t whole = n > 0 ? static_cast<std::size_t>(n) / sizeof(Raw) : 0;
-    for (std::size_t i = 0; i < whole; ++i) {
-      applying_ = static_cast<std::uintmax_t>(loaded_) + i * sizeof(Raw);
-      if (entries[i].check == CheckOf(entries[i])) Apply(entries[i]);
+  // Read in pieces of a bounded size, whatever the record's: a record larger than any log could need
+  // is refused by name at the open (RecordRefusal), and is read no further than that here.
+  const off_t end = std::min<off_t>(st.st_size, static_cast<off_t>(MostBytes()));
+  constexpr std::size_t kPiece = 2048 * sizeof(Raw);
+  unsigned char piece[kPiece];
+  while (end - loaded_ >= static_cast<off_t>(sizeof(Raw))) {
+    const auto want = static_cast<std::size_t>(std::min<off_t>(end - loaded_, static_cast<off_t>(kPiece)));
+    const ssize_t n = ::pread(readFd_, piece, want, loaded_);
+    if (n < static_cast<ssize_t>(sizeof(Raw))) return;
+    const auto read = static_cast<std::size_t>(n);
+    std::size_t at = 0;
+    while (at + sizeof(Raw) <= read) {
+      if (WholeEntryAt(piece + at)) {
+        Raw r;
+        std::memcpy(&r, piece + at, sizeof r);
+        applying_ = static_cast<std::uintmax_t>(loaded_) + at;
+        Apply(r);
+        at += sizeof(Raw);
+        wholeEnd_ = loaded_ + static_cast<off_t>(at);
+        continue;
+      }
+      // An entry failing its check (torn by a crash, or the record cut short under a writer, whose
+      // later entries no longer lie at whole multiples): the next whole entry is looked for byte by
+      // byte. Bytes passed over can never begin one: the record is only appended to.
+      ++at;
+      while (at + sizeof(Raw) <= read && !WholeEntryAt(piece + at)) ++at;
     }
-    loaded_ += static_cast<off_t>(whole * sizeof(Raw));
+    loaded_ += static_cast<off_t>(at);
   }
+}
+
+std::uint32_t FrameRecord::TornEntries() {
+  std::lock_guard lock(mu_);
+  Load();
+  struct stat st {};
+  if (readFd_ < 0 || ::fstat(readFd_, &st) != 0 || st.st_size <= wholeEnd_ ||
+      static_cast<std::uintmax_t>(st.st_size) > MostBytes())
+    return 0;
+  const auto torn = static_cast<std::uintmax_t>(st.st_size - wholeEnd_);
+  return static_cast<std::uint32_t>((torn + sizeof(Raw) - 1) / sizeof(Raw));
 }
 
 FrameRecord::Seen FrameRecord::Frame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
@@ -489,6 +561,7 @@ void FrameRecord::Forget() {
   lastCommitUndo_.clear();
   lastLatestUndo_.clear();
   loaded_ = 0;
+  wholeEnd_ = 0;
 }
 
 void FrameRecord::Drop() {

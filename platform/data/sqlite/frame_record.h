@@ -80,6 +80,10 @@ class FrameRecord {
   // The pages the record holds a committed image of (those Vouches may accept), in no order.
   std::vector<std::uint32_t> CommittedPages();
 
+  // How many entries the bytes past the record's last whole entry could have held (0: it ends with a
+  // whole entry): what a crash tore off its end.
+  std::uint32_t TornEntries();
+
   // Called before (false) and after (true) each write of a frame's entry or of a completed sync's note,
   // by tests that end the process there.
   static void OnAppend(void (*hook)(bool written));
@@ -108,6 +112,11 @@ class FrameRecord {
   static std::uintmax_t KeptBytes();
   static void KeepUpTo(std::uintmax_t bytes);
   std::uintmax_t Size();
+  // The size past which a record is larger than any company's log could need (4 GiB: 128 M frames
+  // entered with no last close between them): such a file is refused by name at the open, and never
+  // read past that size. Tests set it lower.
+  static std::uintmax_t MostBytes();
+  static void AllowUpTo(std::uintmax_t bytes);
 
   // Empties the record: only while the database is held alone, its log folded in and every page
   // stamped (plr_company restamp).
@@ -133,6 +142,8 @@ class FrameRecord {
   // Reads the entries appended since the last read (every process's). Under mu_.
   void Load();
   bool OpenForWriting();
+  // Completes a record that is not a whole number of entries (its last one torn) with blanks.
+  void PadToWholeEntries();
   // Writes the record's first entry (a record just made or emptied).
   void Begin();
 
@@ -157,6 +168,7 @@ class FrameRecord {
   int readFd_ = -1;
   bool dirty_ = false;
   off_t loaded_ = 0;
+  off_t wholeEnd_ = 0;           // where the last whole entry read ends
   std::uint64_t beginning_ = 0;  // the first entry's number of the record as it was read
   std::unordered_map<Key, Entry, KeyHash> frames_;
   std::unordered_set<std::uint32_t> foreign_;

@@ -65,6 +65,36 @@ JudgedLog JudgeLog(const std::filesystem::path& database) {
   return judged;
 }
 
+void EnterTornTail(const std::filesystem::path& database) {
+  const std::string name = database.string();
+  FrameRecord& record = FrameRecord::For(name);
+  const std::uint32_t torn = record.TornEntries();
+  if (torn == 0) return;
+  const LogReader log(name + "-wal");
+  if (!log.valid()) return;
+  // The frames at the log's end that have no entry: the last a workstation wrote, whose entries the
+  // crash tore, when there are no more of them than the torn bytes could have held.
+  struct Unentered {
+    std::uint32_t index, page;
+    std::uint64_t sum;
+    bool commit;
+  };
+  std::vector<Unentered> trailing;
+  log.Walk([&](const LogFrame& f) {
+    if (!f.chained || !f.current) return false;
+    const std::uint64_t sum = PageChecksum(f.image, log.pageSize(), f.page);
+    if (record.Frame(log.salt1(), log.salt2(), f.index, f.page, sum) == FrameRecord::Seen::kNone)
+      trailing.push_back({f.index, f.page, sum, f.commit != 0});
+    else
+      trailing.clear();
+    return true;
+  });
+  if (trailing.empty() || trailing.size() > torn) return;
+  for (const Unentered& u : trailing)
+    if (record.Append(log.salt1(), log.salt2(), u.index, u.page, u.sum, u.commit) != SQLITE_OK) return;
+  record.Sync();
+}
+
 namespace {
 
 // The last frame the engine took as committed in the log `log` of `db`'s main database, read from

@@ -115,6 +115,13 @@ JudgedLog JudgeLog(const std::filesystem::path& database);
 // entries and its frames). The index is read through the engine's own mapping of it.
 std::uint32_t CheckLogAtLastClose(sqlite3* db, std::uint32_t& page);
 
+// At an open alone after a crash, when the layer's record ends in a torn entry: the frames at the end
+// of the log beside the company database `database` that have no entry, no more of them than the torn
+// bytes could have held, are the killed workstation's (its last entries, torn by the crash; never
+// taken for another program's), and are entered again as the log holds them. A commit among them
+// gets no note of a completed sync: it stands unconfirmed, as the crash left it.
+void EnterTornTail(const std::filesystem::path& database);
+
 // Whether the log beside the company database `database` belongs to the file as it is: every page the
 // log's committed transactions hold that the file holds with a sound stamp is either the image the
 // record says the file held when the log's generation began, or one of the log's own images (a

@@ -577,5 +577,71 @@ TEST_F(PlainWritersTest, ABackupOrCopyTakenWhileSavesAreInTheLogOpensSoundAndRes
   EXPECT_TRUE(sqlite::EveryPageSound(db()));
 }
 
+// The layer's record read as input, cut short mid-entry: after a workstation was killed, the next one
+// appending after the torn entry; while a workstation saves (the entries it appends after no longer
+// lie at whole multiples); or in its last commit's entry after a crash, with nothing written since
+// (as a power loss leaves an entry not yet synced, its frame in the log). A reader finds the next whole
+// entry and reads on; a workstation that opens a record that is not a whole number of entries
+// completes it first; the frames at the log's end that the torn bytes could have held entries of are
+// the killed workstation's. Each time the company opens sound with every acknowledged save (the
+// engine's own shell reads them in the log first), never refused as a log that does not belong nor
+// reported as another program's change. (A company of its own, whose record no process of the test
+// has open yet: the workstations forked here open it.)
+TEST_F(PlainWritersTest, ARecordCutMidEntryIsReadOnAndCompleted) {
+  const fs::path folder = folder_.parent_path() / (folder_.filename().string() + "-cut");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path database = folder / Company::kDatabaseName;
+  const fs::path record = database.string() + sqlite::kFrameRecordSuffix;
+  // Cuts the record 8 bytes before the end of its last commit entry ("PLRE", the machine's order).
+  auto cutInTheLastCommit = [&record] {
+    const std::string bytes = testlib::FileContents(record);
+    for (std::size_t at = bytes.size() / 32 * 32; at >= 32; at -= 32) {
+      if (bytes.compare(at - 32, 4, "ERLP") == 0) {
+        fs::resize_file(record, at - 8);
+        return true;
+      }
+    }
+    return false;
+  };
+  enum class Cut { kThenAnotherSaves, kWhileSaving, kInTheLastCommit };
+  for (const Cut cut : {Cut::kThenAnotherSaves, Cut::kWhileSaving, Cut::kInTheLastCommit}) {
+    SCOPED_TRACE(cut == Cut::kThenAnotherSaves ? "cut after a workstation was killed, another saves"
+                 : cut == Cut::kWhileSaving    ? "cut while a workstation saves"
+                                               : "cut in the last commit's entry after a crash");
+    const std::string prefix = cut == Cut::kThenAnotherSaves ? "k" : cut == Cut::kWhileSaving ? "w" : "t";
+    Workstation first(folder);
+    ASSERT_EQ(first.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(first.Do("save " + prefix + "a" + std::to_string(i)), "ok");
+    if (cut == Cut::kWhileSaving) {
+      fs::resize_file(record, fs::file_size(record) - 8);
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(first.Do("save " + prefix + "b" + std::to_string(i)), "ok");
+    }
+    EXPECT_EQ(first.End(true), 128 + SIGKILL);
+    if (cut == Cut::kThenAnotherSaves) {
+      fs::resize_file(record, fs::file_size(record) - 8);
+      Workstation second(folder);
+      ASSERT_EQ(second.Do("open"), "ok");
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(second.Do("save " + prefix + "b" + std::to_string(i)), "ok");
+      EXPECT_EQ(second.End(true), 128 + SIGKILL);
+      EXPECT_EQ(fs::file_size(record) % 32, 0u) << "completed to whole entries";
+    }
+    if (cut == Cut::kInTheLastCommit) ASSERT_TRUE(cutInTheLastCommit());
+    const int saves = cut == Cut::kInTheLastCommit ? 5 : 10;
+    ASSERT_TRUE(fs::exists(database.string() + "-wal"));
+    EXPECT_EQ(Shell(database, "SELECT count(*) FROM ITEM WHERE ItemID LIKE '" + prefix + "%'", true),
+              std::to_string(saves) + "\n");
+    ASSERT_EQ(Company::Open(folder), Status::kOk) << LastError().Message();
+    Company::WaitForCheck();
+    sqlite::WaitForSweeps();
+    EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+    const std::set<std::string> ids = ItemIds();
+    for (int i = 0; i < saves; ++i)
+      EXPECT_EQ(ids.count(prefix + (i < 5 ? "a" : "b") + std::to_string(i % 5)), 1u) << i;
+    Company::Close();
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace plr::data::testing
