@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "platform/data/damage.h"
@@ -33,6 +34,10 @@ Status DriverFailure(sqlite3* db, int rc, Where where) {
 // stamped again, reads sound and is written again); one that names nothing stands while the file is
 // the one it was made for (device, inode, size and modification time).
 namespace {
+
+// What the layer's record beside the company is, as a message naming it tells it.
+constexpr const char* kRecordIsKeptThere =
+    "Every workstation enters there the pages it writes into the company's log";
 
 std::string FindingFile(const std::filesystem::path& database) {
   return database.string() + kFindingSuffix;
@@ -281,7 +286,7 @@ class OpenSession {
 };
 
 bool PlantedBeside(const std::filesystem::path& database, std::string& message) {
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+  for (const char* suffix : {"-wal", "-shm", "-journal", kFrameRecordSuffix}) {
     const std::string file = database.string() + suffix;
     struct stat st {};
     // Looked at without opening it: opening a pipe for reading waits for a writer.
@@ -292,10 +297,43 @@ bool PlantedBeside(const std::filesystem::path& database, std::string& message) 
                        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                        : S_ISSOCK(st.st_mode)                       ? "a socket"
                                                                     : "not a file";
-    message = file + " is " + kind +
-              ", not a regular file: the company is not opened. The database engine keeps " +
-              "its log, its shared memory and its journal under that name; remove it, then open the company "
-              "again";
+    message = file + " is " + kind + ", not a regular file: the company is not opened. " +
+              (std::string_view(suffix) == kFrameRecordSuffix
+                   ? kRecordIsKeptThere
+                   : "The database engine keeps its log, its shared memory and its journal under that name") +
+              "; remove it, then open the company again";
+    return true;
+  }
+  return false;
+}
+
+bool RecordRefused(const std::filesystem::path& database, std::string& message) {
+  if (database.filename() != kGuardedDatabaseName) return false;
+  const std::string file = database.string() + kFrameRecordSuffix;
+  struct stat st {};
+  // None yet (it is made), or not a file (PlantedBeside names it).
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::string notOpened = ": the company is not opened. ";
+  const std::string moveIt =
+      "; close every workstation and move it out of the folder, then open the company again";
+  if (st.st_nlink > 1) {
+    // Another company's record linked here, or this one linked to another: either way the entries of
+    // two companies would meet in one file.
+    message = file + " is not this company's record: it is linked to another file" + notOpened +
+              kRecordIsKeptThere + moveIt;
+    return true;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > FrameRecord::MostBytes()) {
+    message = file + " is not this company's record: it holds " + std::to_string(st.st_size) +
+              " bytes, more than the record of any company's log could need" + notOpened +
+              kRecordIsKeptThere + moveIt;
+    return true;
+  }
+  // A company that can be written whose record cannot: every save would fail at its first frame.
+  if (::access(database.c_str(), W_OK) == 0 && ::access(file.c_str(), W_OK) != 0) {
+    message = file + " cannot be written (" + std::strerror(errno) + ")" + notOpened + kRecordIsKeptThere +
+              "; give it the owner and permissions of " + database.filename().string() +
+              ", then open the company again";
     return true;
   }
   return false;
@@ -313,7 +351,8 @@ RestampOutcome RestampCompany(const std::filesystem::path& database,
   struct stat st {};
   if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return fail("there is no company database " + name);
-  if (std::string planted; PlantedBeside(database, planted)) return fail(planted);
+  if (std::string planted; PlantedBeside(database, planted) || RecordRefused(database, planted))
+    return fail(planted);
   // The engine's own lock on the file keeps everyone else out: every workstation (whatever its user)
   // holds a shared lock on company.db for as long as it has the company open, so the exclusive lock
   // this connection takes (its locking mode keeps it until it closes) is refused while any is open,
@@ -825,7 +864,7 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
                    std::string& message, bool sweepLater) {
   // Files the engine opens by name beside the company are looked at before it opens any: a pipe
   // planted as the log would hang the open, a link or a device would take its writes elsewhere.
-  if (PlantedBeside(path, message)) return db::kCantOpenPlanted;
+  if (PlantedBeside(path, message) || RecordRefused(path, message)) return db::kCantOpenPlanted;
   // The mark is read before the engine touches the file.
   bool checkDue = true;
   std::unique_ptr<OpenSession> session;

@@ -179,6 +179,12 @@ RestampOutcome RestampCompany(const std::filesystem::path& database,
 // link): `message` then names it. Looked at without opening it.
 bool PlantedBeside(const std::filesystem::path& database, std::string& message);
 
+// Whether the layer's record beside the company database `database` (company.db-frames) cannot serve
+// as this company's: a file linked to another (a hard link), one larger than the record of any
+// company's log could need, or one that cannot be written while the company can. `message` then names
+// it. A record that is not a regular file is PlantedBeside's.
+bool RecordRefused(const std::filesystem::path& database, std::string& message);
+
 // Opens the company database `path` as a connection of the data layer (WAL mode).
 // `opening`: the company is being opened (the journal is switched to WAL); the connection then
 // holds the process's mark of the company's use, and its QuickCheck checks the file when

@@ -25,6 +25,7 @@
 #include "platform/data/copy.h"
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/connection.h"
+#include "platform/data/sqlite/frame_record.h"
 #include "platform/data/sqlite/page_checks.h"
 #include "platform/data/tests/company_tool.h"
 #include "platform/data/tests/test_schemas.h"
@@ -772,10 +773,11 @@ TEST_F(DamageTest, RestampIsRefusedWhileAnyWorkstationHasTheCompanyOpen) {
   if (HasFatalFailure()) return;
   FlipABitOfARowsValue();
   if (HasFatalFailure()) return;
-  // A folder shared by the users of the machine.
+  // A folder shared by the users of the machine: the company and the layer's record beside it.
   fs::permissions(folder_, fs::perms::all);
-  fs::permissions(db(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  for (const fs::path& file : {db(), fs::path(db().string() + sqlite::kFrameRecordSuffix)})
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
   const std::string damaged = testlib::FileContents(db());
   struct Case {
     const char* name;
@@ -867,6 +869,98 @@ TEST_F(DamageTest, FilesPlantedAsTheLogAreRefusedWithoutWaiting) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   EXPECT_EQ(ItemCount(), 3000);
   Company::Close();
+}
+
+// The layer's record beside the company (company.db-frames) as anything but this company's own
+// writable file: a pipe, a link to another company's record, a hard link to it, a file larger than the
+// record of any company's log could need (sparse, past a limit set low for the test), one that a user
+// who can write the company cannot write. The open is refused at once naming company.db-frames, never
+// told as pages another program changed nor as a disk that could not be written (as a save then was);
+// the engine's own shell reads the company whole meanwhile, and it opens once the file is gone.
+TEST_F(DamageTest, ARecordThatCannotBeThisCompanysIsNamed) {
+  if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  // Another company with a record of its own.
+  const fs::path another = folder_.parent_path() / (folder_.filename().string() + "-another");
+  fs::remove_all(another);
+  fs::create_directories(another);
+  ASSERT_EQ(Company::Open(another), Status::kOk);
+  {
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    AddItem(items, "another");
+  }
+  Company::Close();
+  const std::string anotherRecord = (another / Company::kDatabaseName).string() + sqlite::kFrameRecordSuffix;
+  ASSERT_TRUE(fs::exists(anotherRecord));
+  const std::string record = db().string() + sqlite::kFrameRecordSuffix;
+  const std::uintmax_t most = sqlite::FrameRecord::MostBytes();
+  sqlite::FrameRecord::AllowUpTo(std::uintmax_t{16} << 20);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string told;
+    bool otherUser = false;
+  };
+  const Case cases[] = {
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0666), 0); },
+       " is a pipe (FIFO), not a regular file"},
+      {"a link to another company's record", [&] { fs::create_symlink(anotherRecord, record); },
+       " is a link, not a regular file"},
+      {"a hard link to another company's record", [&] { fs::create_hard_link(anotherRecord, record); },
+       " is not this company's record: it is linked to another file"},
+      {"larger than any log could need",
+       [&] {
+         std::ofstream(record).close();
+         fs::resize_file(record, (std::uintmax_t{16} << 20) + 32);
+       },
+       " is not this company's record: it holds 16777248 bytes, more than the record of any company's log "
+       "could need"},
+      {"not writable by a user who can write the company",
+       [&] {
+         std::ofstream(record).close();
+         fs::permissions(record, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         fs::permissions(folder_, fs::perms::all);
+         fs::permissions(db(), fs::perms::all);
+       },
+       " cannot be written (Permission denied)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherUser && !testlib::OtherSystemUserAvailable()) continue;
+    fs::remove(record);
+    c.plant();
+    if (HasFatalFailure()) break;
+    auto openAndSave = [this] {
+      ::alarm(60);
+      if (Company::Open(folder_) != Status::kOk) return LastError().Message();
+      Company::WaitForCheck();
+      std::string said = Company::Damaged() ? "damaged: " + db::DamageMessage() : "opened";
+      ItemRecord r;
+      FileManager items(ItemSchema(), r);
+      items.Clear();
+      r.ItemID = "saved beside it";
+      if (items.TryInsert() != Status::kOk) said += "; save refused: " + LastError().Message();
+      Company::Close();
+      return said;
+    };
+    const std::string said = c.otherUser ? testlib::AsOtherSystemUser(openAndSave)
+                                         : testlib::InChildProcess([] { return 0; }, openAndSave).said;
+    EXPECT_NE(said.find(record + c.told), std::string::npos) << said;
+    EXPECT_EQ(said.find("changed by another program"), std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be read or written"), std::string::npos) << said;
+    EXPECT_EQ(testlib::RunTool({"/usr/bin/sqlite3", "-readonly", db().string(), "SELECT count(*) FROM ITEM"}),
+              "3000\n");
+  }
+  sqlite::FrameRecord::AllowUpTo(most);
+  fs::remove(record);
+  ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+  Company::WaitForCheck();
+  EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+  EXPECT_EQ(ItemCount(), 3000);
+  Company::Close();
+  fs::remove_all(another);
 }
 
 // A link planted beside the company under the name of the mark or the finding is never followed:
