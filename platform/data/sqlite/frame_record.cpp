@@ -32,7 +32,7 @@ struct FrameRecord::RawEntry {
 namespace {
 
 using Raw = FrameRecord::RawEntry;
-static_assert(sizeof(Raw) == 32);
+static_assert(sizeof(Raw) == FrameRecord::kEntryBytes);
 constexpr std::uint32_t kFrameEntry = 0x504C5246;       // "PLRF"
 constexpr std::uint32_t kCommitEntry = 0x504C5245;      // "PLRE": the frame ends a transaction
 constexpr std::uint32_t kForeignPage = 0x504C524F;      // "PLRO"
@@ -367,8 +367,10 @@ void FrameRecord::Load() {
   // is refused by name at the open (RecordRefusal), and is read no further than that here.
   const off_t end = std::min<off_t>(st.st_size, static_cast<off_t>(MostBytes()));
   constexpr std::size_t kPiece = 2048 * sizeof(Raw);
-  unsigned char piece[kPiece];
+  std::unique_ptr<unsigned char[]> buffer;
   while (end - loaded_ >= static_cast<off_t>(sizeof(Raw))) {
+    if (!buffer) buffer.reset(new unsigned char[kPiece]);
+    unsigned char* piece = buffer.get();
     const auto want = static_cast<std::size_t>(std::min<off_t>(end - loaded_, static_cast<off_t>(kPiece)));
     const ssize_t n = ::pread(readFd_, piece, want, loaded_);
     if (n < static_cast<ssize_t>(sizeof(Raw))) return;
@@ -394,15 +396,25 @@ void FrameRecord::Load() {
   }
 }
 
-std::uint32_t FrameRecord::TornEntries() {
+std::string FrameRecord::TornTail() {
   std::lock_guard lock(mu_);
   Load();
   struct stat st {};
   if (readFd_ < 0 || ::fstat(readFd_, &st) != 0 || st.st_size <= wholeEnd_ ||
       static_cast<std::uintmax_t>(st.st_size) > MostBytes())
-    return 0;
-  const auto torn = static_cast<std::uintmax_t>(st.st_size - wholeEnd_);
-  return static_cast<std::uint32_t>((torn + sizeof(Raw) - 1) / sizeof(Raw));
+    return {};
+  // A crash tears what one write held: a commit's entries at most, never more than a piece.
+  std::string tail(static_cast<std::size_t>(std::min<off_t>(st.st_size - wholeEnd_, 2048 * sizeof(Raw))),
+                   '\0');
+  const ssize_t n = ::pread(readFd_, tail.data(), tail.size(), st.st_size - static_cast<off_t>(tail.size()));
+  return n == static_cast<ssize_t>(tail.size()) ? tail : std::string();
+}
+
+std::string FrameRecord::FrameEntry(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
+                                    std::uint32_t page, std::uint64_t sum, bool commit) {
+  Raw r{commit ? kCommitEntry : kFrameEntry, salt1, salt2, index, page, 0, sum};
+  r.check = CheckOf(r);
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
 FrameRecord::Seen FrameRecord::Frame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,

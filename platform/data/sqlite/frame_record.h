@@ -80,9 +80,15 @@ class FrameRecord {
   // The pages the record holds a committed image of (those Vouches may accept), in no order.
   std::vector<std::uint32_t> CommittedPages();
 
-  // How many entries the bytes past the record's last whole entry could have held (0: it ends with a
-  // whole entry): what a crash tore off its end.
-  std::uint32_t TornEntries();
+  // The size of one entry in the file.
+  static constexpr std::size_t kEntryBytes = 32;
+
+  // The bytes past the record's last whole entry (empty: it ends with a whole entry): what a crash
+  // left of the last entries written.
+  std::string TornTail();
+  // The entry of a frame as Append writes it.
+  static std::string FrameEntry(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
+                                std::uint32_t page, std::uint64_t sum, bool commit);
 
   // Called before (false) and after (true) each write of a frame's entry or of a completed sync's note,
   // by tests that end the process there.

@@ -68,8 +68,8 @@ JudgedLog JudgeLog(const std::filesystem::path& database) {
 void EnterTornTail(const std::filesystem::path& database) {
   const std::string name = database.string();
   FrameRecord& record = FrameRecord::For(name);
-  const std::uint32_t torn = record.TornEntries();
-  if (torn == 0) return;
+  const std::string torn = record.TornTail();
+  if (torn.empty()) return;
   const LogReader log(name + "-wal");
   if (!log.valid()) return;
   // The frames at the log's end that have no entry: the last a workstation wrote, whose entries the
@@ -89,7 +89,15 @@ void EnterTornTail(const std::filesystem::path& database) {
       trailing.clear();
     return true;
   });
-  if (trailing.empty() || trailing.size() > torn) return;
+  const std::size_t could = (torn.size() + FrameRecord::kEntryBytes - 1) / FrameRecord::kEntryBytes;
+  if (trailing.empty() || trailing.size() > could) return;
+  // The torn bytes are those entries' own as far as they reach (a byte the crash left blank aside):
+  // a torn note of a sync, or another program's frame after a torn entry, is no such frame.
+  std::string expected;
+  for (const Unentered& u : trailing)
+    expected += FrameRecord::FrameEntry(log.salt1(), log.salt2(), u.index, u.page, u.sum, u.commit);
+  for (std::size_t i = 0; i < torn.size() && i < expected.size(); ++i)
+    if (torn[i] != '\0' && torn[i] != expected[i]) return;
   for (const Unentered& u : trailing)
     if (record.Append(log.salt1(), log.salt2(), u.index, u.page, u.sum, u.commit) != SQLITE_OK) return;
   record.Sync();

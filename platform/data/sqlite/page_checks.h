@@ -117,9 +117,10 @@ std::uint32_t CheckLogAtLastClose(sqlite3* db, std::uint32_t& page);
 
 // At an open alone after a crash, when the layer's record ends in a torn entry: the frames at the end
 // of the log beside the company database `database` that have no entry, no more of them than the torn
-// bytes could have held, are the killed workstation's (its last entries, torn by the crash; never
-// taken for another program's), and are entered again as the log holds them. A commit among them
-// gets no note of a completed sync: it stands unconfirmed, as the crash left it.
+// bytes could have held and those bytes their entries' own as far as they reach, are the killed
+// workstation's (its last entries, torn by the crash; never taken for another program's), and are
+// entered again as the log holds them. A commit among them gets no note of a completed sync: it
+// stands unconfirmed, as the crash left it.
 void EnterTornTail(const std::filesystem::path& database);
 
 // Whether the log beside the company database `database` belongs to the file as it is: every page the

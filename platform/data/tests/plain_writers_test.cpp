@@ -643,5 +643,29 @@ TEST_F(PlainWritersTest, ARecordCutMidEntryIsReadOnAndCompleted) {
   fs::remove_all(folder);
 }
 
+// A record whose last note of a completed sync was torn by a crash, and a plain write after it at the
+// log's end (an idle workstation keeps the log): the torn bytes are no entry of that frame, so the
+// frame is still another program's change, never taken for the killed workstation's.
+TEST_F(PlainWritersTest, APlainWriteAfterATornNoteIsStillAnotherProgramsChange) {
+  const fs::path record = db().string() + sqlite::kFrameRecordSuffix;
+  Workstation idle(folder_);
+  ASSERT_EQ(idle.Do("open"), "ok");
+  {
+    Workstation killed(folder_);
+    ASSERT_EQ(killed.Do("open"), "ok");
+    ASSERT_EQ(killed.Do("save torn"), "ok");
+    EXPECT_EQ(killed.End(true), 128 + SIGKILL);
+  }
+  const std::string bytes = testlib::FileContents(record);
+  ASSERT_EQ(bytes.compare(bytes.size() - 32, 4, "SRLP"), 0) << "the record ends with the note of a sync";
+  fs::resize_file(record, bytes.size() - 8);
+  EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 4343 WHERE rowid = 2900"), "");
+  EXPECT_EQ(idle.End(true), 128 + SIGKILL);
+  ASSERT_TRUE(fs::exists(log()));
+  EXPECT_NE(OpenAndCheck().find(kAnotherProgram), std::string::npos) << db::DamageMessage();
+  Company::Close();
+  RestampAndOpenSound({"torn"}, 3001);
+}
+
 }  // namespace
 }  // namespace plr::data::testing
