@@ -66,6 +66,20 @@ bool WholeEntryAt(const unsigned char* p) {
   return (r.kind & 0xFFFFFF00u) == 0x504C5200u && r.check == CheckOf(r);
 }
 
+// The first place at or after `at` in `bytes[0, size)` where a whole entry begins; where none can
+// begin any more (fewer than an entry's bytes left after it) when there is none.
+std::size_t NextWholeEntry(const unsigned char* bytes, std::size_t at, std::size_t size) {
+  constexpr std::size_t kKindTop = 3;  // the byte of the kind that is 'P' (0x50) in every kind
+  while (at + sizeof(Raw) <= size) {
+    const void* p = std::memchr(bytes + at + kKindTop, 0x50, size - sizeof(Raw) + 1 - at);
+    if (p == nullptr) return size - sizeof(Raw) + 1;
+    at = static_cast<std::size_t>(static_cast<const unsigned char*>(p) - bytes) - kKindTop;
+    if (WholeEntryAt(bytes + at)) return at;
+    ++at;
+  }
+  return at;
+}
+
 std::atomic<void (*)(bool)> appendHook{nullptr};
 
 }  // namespace
@@ -388,9 +402,9 @@ void FrameRecord::Load() {
       }
       // An entry failing its check (torn by a crash, or the record cut short under a writer, whose
       // later entries no longer lie at whole multiples): the next whole entry is looked for byte by
-      // byte. Bytes passed over can never begin one: the record is only appended to.
-      ++at;
-      while (at + sizeof(Raw) <= read && !WholeEntryAt(piece + at)) ++at;
+      // byte, at each place whose fourth byte is its kind's "P" (blank or foreign bytes are passed at
+      // the speed of memchr). Bytes passed over can never begin one: the record is only appended to.
+      at = NextWholeEntry(piece, at + 1, read);
     }
     loaded_ += static_cast<off_t>(at);
   }
