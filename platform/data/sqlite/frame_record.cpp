@@ -378,7 +378,7 @@ void FrameRecord::Load() {
     beginning_ = beginning;
   }
   // Read in pieces of a bounded size, whatever the record's: a record larger than any log could need
-  // is refused by name at the open (RecordRefusal), and is read no further than that here.
+  // is refused by name at the open (RecordRefused), and is read no further than that here.
   const off_t end = std::min<off_t>(st.st_size, static_cast<off_t>(MostBytes()));
   constexpr std::size_t kPiece = 2048 * sizeof(Raw);
   std::unique_ptr<unsigned char[]> buffer;
