@@ -414,27 +414,30 @@ void RemoveDatabaseFile(const std::filesystem::path& file) {
     std::filesystem::remove(file.string() + suffix, ec);
 }
 
-// Gives the empty database `dest` the page size and reserved bytes of `source` and writes its page 1
-// (carrying the mark of a checked company), so that the checked layer knows the file's layout before
-// any other page goes in.
+// Gives the empty database `dest` the page size, reserved bytes and application id (the mark of a
+// checked company, when it has it) of `source` and writes its page 1, so that the checked layer knows
+// the file's layout before any other page goes in.
 bool PrepareBackupTarget(sqlite3* source, sqlite3* dest) {
-  // The page size is read with the schema (page 1 read), and the reserved bytes after it.
-  sqlite3_stmt* st = nullptr;
-  int pageSize = 0;
-  if (sqlite3_prepare_v2(source, "PRAGMA main.page_size", -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW)
-    pageSize = sqlite3_column_int(st, 0);
-  sqlite3_finalize(st);
+  // Read with the schema (page 1 read); the reserved bytes after it.
+  auto number = [source](const char* pragma) -> std::optional<std::int64_t> {
+    sqlite3_stmt* st = nullptr;
+    std::optional<std::int64_t> value;
+    if (sqlite3_prepare_v2(source, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+  };
+  const std::optional<std::int64_t> pageSize = number("PRAGMA main.page_size");
+  const std::optional<std::int64_t> id = number("PRAGMA main.application_id");
   int reserved = -1;  // asked, not set
-  if (pageSize <= 0 ||
+  if (!pageSize || !id ||
       sqlite3_file_control(source, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) != SQLITE_OK)
     return false;
-  const std::string setup = "PRAGMA page_size=" + std::to_string(pageSize);
+  const std::string setup = "PRAGMA page_size=" + std::to_string(*pageSize);
   if (sqlite3_exec(dest, setup.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_file_control(dest, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) != SQLITE_OK)
     return false;
-  const std::string mark =
-      "PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(sqlite::kCheckedCompanyId));
+  const std::string mark = "PRAGMA application_id=" + std::to_string(*id);
   return sqlite3_exec(dest, mark.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
