@@ -6,8 +6,12 @@
 
 namespace plr::ui::qt {
 
-QtRenderer::QtRenderer() : typeAhead_(std::make_unique<TypeAhead>()) {}
-QtRenderer::~QtRenderer() = default;
+QtRenderer::QtRenderer() : typeAhead_(std::make_unique<TypeAhead>()) {
+  typeAhead_->Live();
+}
+QtRenderer::~QtRenderer() {
+  typeAhead_->Ended();
+}
 
 void QtRenderer::Opened(Window& window) {
   if (window.showAfter > 0) {

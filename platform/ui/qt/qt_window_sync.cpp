@@ -351,6 +351,13 @@ void QtRenderer::View::Sync() {
       focusing = true;
       it->second->setFocus(Qt::TabFocusReason);
       focusing = false;
+      // Selected also where the window is not the active one yet (Qt selects on the focus coming
+      // in): keys typed ahead of it, given it before it is active again (a message box just
+      // answered), replace the text.
+      if (QLineEdit* line = EditOf(it->second).line; line != nullptr && w.focusGiven() != focusGiven) {
+        line->selectAll();
+        SelectionMoved(w.focus());
+      }
     } else if (it != widgets.end() && it->second->hasFocus() && w.focusGiven() != focusGiven) {
       // Given the focus again where it already was (Enter that brings a count entry back to
       // itself for the next row, a value sent back to be corrected): selected the same way.

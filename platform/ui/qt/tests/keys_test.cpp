@@ -2,7 +2,8 @@
 // Tab, Shift+Tab and Enter (with the field's own checks, as a click into another field does) before
 // the focus moves; Esc leaves it unaccepted. Locators take every printable character, and Ctrl+A
 // selects what they were typed. Keys typed at speed each find the window as the keys before them
-// left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No".
+// left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No",
+// an access key its button at once, and the keys typed right after the answer reach the window.
 // A click beside an entry's completion popup reaches the control under the mouse, and the window's
 // keys pressed while it shows reach the window. An Alt+key that names no control types nothing; a
 // locator past the last row selects the last row.
@@ -704,6 +705,53 @@ TEST_F(KeyEntry, AClickBesideACompletionPopupReachesTheControlUnderTheMouse) {
   }
 }
 
+// The keys typed right after a message box is answered (by its access key or by Enter) were typed
+// for the window that comes next: they reach it in order, as keys typed ahead of any window do.
+// Here the code "NONE" is refused with a message; "bolt", Tab, "42" typed right after the answer
+// put BOLT into the code and 42 into the count.
+TEST_F(KeyEntry, KeysTypedRightAfterAMessageIsAnsweredReachTheWindowInOrder) {
+  struct Case {
+    const char* how;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Case& c : {Case{"Alt+O", Qt::Key_O, Qt::AltModifier}, Case{"Enter", Qt::Key_Return, {}}}) {
+    SCOPED_TRACE(c.how);
+    qt::QtPrompter boxes;
+    const ScopedServices realBoxes({nullptr, &boxes, nullptr});
+    KeyFormWindow form(defs_.Get("KeyForm"));
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || !box->isVisible() || box->windowTitle() != "Code Lookup") return;
+      answer.stop();
+      QTest::keyClick(box->windowHandle(), c.key, c.modifiers);
+      testlib::TypeAtSpeed(box, "bolt\t42");
+    });
+    driver_.In("KeyForm")
+        .Do(Activate(), "activate")
+        .Do(ClickInto("?Code"), "click into the code")
+        .Do(
+            [&](Window&) {
+              answer.start(10);
+              TypeAndPress("none", Qt::Key_Tab);
+            },
+            "NONE, Tab: refused with a message, answered, and more keys at once")
+        .Do(Activate(), "the form active again")
+        .Do(
+            [&](Window& w) {
+              EXPECT_EQ(core::ValueToString(w.Value(w.Id("?Code"))), "BOLT");
+              EXPECT_EQ(w.Screen(w.Id("?Count")), "42");
+              ExpectFocus(w, "?Count");
+            },
+            "the keys after the answer in the form")
+        .Press("?Cancel")
+        .ExpectClose(response::kCancelled);
+    form.Run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
 // F2 and F10 pressed while the item's completion popup shows, as the window system gives them (to the
 // window, which hands them to the open popup): the popup closes and the window takes the key, F2
 // the item's lookup on what was typed, F10 Save with it.
@@ -761,6 +809,49 @@ TEST(MessageKeys, EscAnswersTheButtonThatDeclines) {
       QTest::keyClick(box, Qt::Key_Escape);
     });
     escape.start(10);
+    EXPECT_EQ(qt::QtPrompter().Message(request), c.answer);
+  }
+}
+
+// An access key answers its button at once, whatever is typed right after it: Enter 8 ms after
+// Alt+C does not press the default button (Qt's own press of the access key comes a tenth of a
+// second later), nor after Alt+Y, nor after the letter alone, which the box also takes.
+TEST(MessageKeys, AnAccessKeyAnswersItsButtonAtOnce) {
+  ASSERT_NE(QApplication::instance(), nullptr);
+  struct Case {
+    const char* how;
+    const char* buttons;
+    int defaultButton;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool enter;  // Enter typed right after it
+    int answer;
+  };
+  const Case cases[] = {
+      {"Alt+C, Enter", "&Post|&Cancel", 1, Qt::Key_C, Qt::AltModifier, true, 2},
+      {"Alt+C", "&Post|&Cancel", 1, Qt::Key_C, Qt::AltModifier, false, 2},
+      {"Alt+Y, Enter", "&Yes|&No", 2, Qt::Key_Y, Qt::AltModifier, true, 1},
+      {"Y, Enter", "&Yes|&No", 2, Qt::Key_Y, {}, true, 1},
+      {"Alt+N, Enter", "&Yes|&No", 1, Qt::Key_N, Qt::AltModifier, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    MessageRequest request;
+    request.text = "Post 6 pick tickets of batch 1?";
+    request.title = "Post Pick Tickets";
+    request.icon = MessageIcon::kQuestion;
+    request.buttons = SplitButtons(c.buttons);
+    request.defaultButton = c.defaultButton;
+    QTimer keys;
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || !box->isVisible()) return;
+      keys.stop();
+      // As the window system gives them: to the box's window, one right after the other.
+      QTest::keyClick(box->windowHandle(), c.key, c.modifiers);
+      if (c.enter) QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    });
+    keys.start(10);
     EXPECT_EQ(qt::QtPrompter().Message(request), c.answer);
   }
 }
