@@ -345,7 +345,8 @@ void QtRenderer::View::Sync() {
   CloseLeftCompletions();
   if (w.focus()) {
     auto it = widgets.find(w.focus());
-    if (it != widgets.end() && it->second->isVisible() && top->isVisible() && !it->second->hasFocus()) {
+    if (it != widgets.end() && it->second->isVisible() && top->isVisible() && !it->second->hasFocus() &&
+        (w.focusGiven() != focusGiven || !TypingInSkippedEntry())) {
       // As when the user tabs into it: an entry's text is selected, so typing replaces it. The
       // model moved the focus itself, so the focus hooks have nothing to tell it.
       focusing = true;
@@ -377,9 +378,18 @@ void QtRenderer::View::Sync() {
   ReleaseKeys();
 }
 
+bool QtRenderer::View::TypingInSkippedEntry() const {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr || focused->window() != top.get()) return false;
+  for (const auto& [id, widget] : widgets) {
+    if (widget == focused || widget->isAncestorOf(focused)) return Live(id) && EditFor(id) && !LeftEntry(id);
+  }
+  return false;
+}
+
 void QtRenderer::View::CloseLeftCompletions() {
   for (const auto& [id, widget] : widgets) {
-    if (id == w.focus()) continue;
+    if (!LeftEntry(id)) continue;
     auto* line = qobject_cast<QLineEdit*>(widget);
     // Only a completer whose popup was made has one to close (asking for it would make one).
     QCompleter* completer = line ? line->completer() : nullptr;

@@ -487,6 +487,75 @@ TEST_F(KeyEntry, ALocatorPastTheLastRowSelectsTheLastRow) {
   }
 }
 
+// Keys typed into a browse's Locate box, an entry the window's focus skips (the list keeps it), all
+// land there in order, whether the box offers texts remembered from earlier locates in a completion
+// list or not, typed at speed or key by key; Enter locates the whole text and gives the list the
+// focus. (The keys after the first went to the list, whose locator started anew from the second.)
+TEST_F(KeyEntry, EveryKeyTypedIntoALocateBoxLandsThereInOrder) {
+  struct Case {
+    const char* how;
+    bool remembered;
+    bool atSpeed;
+  };
+  const Case cases[] = {
+      {"remembered texts, at speed", true, true},
+      {"remembered texts, key by key", true, false},
+      {"nothing remembered, at speed", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    driver_.In("BrowseSample")
+        .Do(Activate(), "activate")
+        .Do(
+            [&](Window& w) {
+              // As the browses have it: the window's focus on the list.
+              w.Ctl("?Locator").skip = true;
+              w.Select(w.Id("?Browse:1"));
+              if (!c.remembered) return;
+              w.completions = [locator = w.Id("?Locator")](int control, std::string_view prefix) {
+                std::vector<std::string> out;
+                for (const char* v : {"NU", "WASH", "WASHER"}) {
+                  if (control == locator && std::string(v).rfind(core::Upper(std::string(prefix)), 0) == 0)
+                    out.emplace_back(v);
+                }
+                return out;
+              };
+            },
+            "a Locate box the focus skips, with or without texts remembered")
+        .Do(ClickInto("?Locator"), "click into the Locate box");
+    if (c.atSpeed) {
+      driver_.Do([&](Window& w) { testlib::TypeAtSpeed(renderer_.WindowWidget(w), "wash"); },
+                 "wash at speed");
+    } else {
+      for (const char key : std::string("wash")) {
+        driver_.Do([&, key](Window& w) { QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), key); },
+                   std::string(1, key));
+      }
+    }
+    driver_
+        .Do(
+            [&](Window& w) {
+              EXPECT_EQ(static_cast<QLineEdit*>(Widget(w, "?Locator"))->text(), "wash");
+              QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), Qt::Key_Return);
+            },
+            "Enter")
+        .Do(
+            [&](Window& w) {
+              const Control& list = w.Ctl("?Browse:1");
+              ASSERT_GT(list.selected, 0);
+              EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, "WASHER");
+              EXPECT_EQ(w.Ctl("?Locator").screen, "WASH");
+              EXPECT_FALSE(static_cast<QLineEdit*>(Widget(w, "?Locator"))->completer()->popup()->isVisible());
+              ExpectFocus(w, "?Browse:1");
+            },
+            "the list on WASHER, with the focus")
+        .Press("?Close")
+        .ExpectClose(response::kCompleted);
+    BrowseSample();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
 constexpr const char* kSpeedForm = R"(
 window SpeedForm "Speed" at(0,0,260,130)
   prompt "&Name:" at(8,8,40,10)
