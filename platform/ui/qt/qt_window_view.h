@@ -29,6 +29,7 @@ struct QtRenderer::View {
   // The model's count of the focus it gave (Window::focusGiven), as last shown.
   unsigned long focusGiven = 0;
   TypeAhead* typeAhead = nullptr;  // the renderer's keys typed ahead of its windows
+  QPointer<QWidget> opener;        // the window active when this one was shown
   std::size_t eventsShown = 0;     // the window's events when the widgets last showed it
   bool closing = false;            // set when the window closes: widgets no longer talk to the model
   bool focusing = false;           // set while the widgets take the focus the model gave

@@ -3,10 +3,12 @@
 // the focus moves; Esc leaves it unaccepted. Locators take every printable character, and Ctrl+A
 // selects what they were typed. Keys typed at speed each find the window as the keys before them
 // left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No",
-// an access key its button at once, and the keys typed right after the answer reach the window.
+// an access key its button at once, and the keys typed right after the answer reach the window, as
+// those typed as a window closes reach the window below.
 // A click beside an entry's completion popup reaches the control under the mouse, and the window's
-// keys pressed while it shows reach the window. An Alt+key that names no control types nothing; a
-// locator past the last row selects the last row.
+// keys pressed while it shows reach the window; keys typed into a Locate box the focus skips stay
+// there while it shows. An Alt+key that names no control types nothing; a locator past the last row
+// selects the last row.
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
@@ -819,6 +822,47 @@ TEST_F(KeyEntry, KeysTypedRightAfterAMessageIsAnsweredReachTheWindowInOrder) {
     form.Run();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }
+}
+
+// A window closed by a key gives the keyboard back to the window it was opened over, so the keys
+// typed right after (at speed, to whatever window the system has active) reach that one: here the
+// letters after Esc on a part's form locate on the list below.
+TEST_F(KeyEntry, KeysTypedAsAWindowClosesReachTheWindowBelow) {
+  driver_.In("BrowseSample")
+      .Do(Activate(), "activate")
+      .Do(
+          [&](Window& w) {
+            QWidget* list = Widget(w, "?Browse:1");
+            list->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(list, Qt::Key_Insert);
+          },
+          "Insert on the list");
+  driver_.In("UpdateSample")
+      .Do(Activate(), "activate")
+      .Do([](Window&) { QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape); }, "Esc")
+      .ExpectClose(response::kCancelled);
+  driver_.In("BrowseSample")
+      .Do(
+          [&](Window& w) {
+            // As the window system reports it.
+            const bool some = QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; }, 5000);
+            EXPECT_TRUE(some) << "no window has the keyboard";
+            QWindow* active = QGuiApplication::focusWindow();
+            ASSERT_EQ(active, renderer_.WindowWidget(w)->windowHandle()) << "no window has the keyboard";
+            for (const char key : std::string("wa")) QTest::keyClick(active, key);
+          },
+          "wa typed at speed to the window the system has active")
+      .Do(
+          [](Window& w) {
+            const Control& list = w.Ctl("?Browse:1");
+            ASSERT_GT(list.selected, 0);
+            EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, "WASHER");
+          },
+          "the list on WASHER")
+      .Press("?Close")
+      .ExpectClose(response::kCompleted);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
 // F2 and F10 pressed while the item's completion popup shows, as the window system gives them (to the
