@@ -8,11 +8,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
@@ -74,11 +77,79 @@ int DecliningButton(const std::vector<std::string>& buttons) {
   return 0;
 }
 
+// A message box that takes the answer typed. An access key (Alt with a button's underlined letter,
+// or the letter alone, as a message box takes it) answers its button at once: Qt's own press of it
+// comes a tenth of a second later, and an Enter typed meanwhile pressed the default button instead
+// (a posting the clerk had cancelled went ahead). The first answer, however it is given, is the
+// answer. The keys that reach the box after it (the window system gives the box's window those
+// typed before it closed, also once it is hidden) were typed for what comes next: they wait with
+// the keys typed ahead of the renderer's windows and reach the next window, in order.
+class AnswerBox : public QMessageBox {
+ public:
+  AnswerBox() {
+    QObject::connect(this, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
+      if (answer_ == nullptr) answer_ = button;
+    });
+    qApp->installEventFilter(this);
+  }
+  ~AnswerBox() override { qApp->removeEventFilter(this); }
+  AnswerBox(const AnswerBox&) = delete;
+  AnswerBox& operator=(const AnswerBox&) = delete;
+
+  // The button that answered (nullptr when none did).
+  QAbstractButton* answer() const { return answer_; }
+
+  bool eventFilter(QObject* to, QEvent* e) override {
+    const QEvent::Type type = e->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+      return false;
+    // The box's window gets its keys first, and still once the box is hidden.
+    const bool ofBox = to == windowHandle() ||
+                       (to->isWidgetType() && (to == this || isAncestorOf(static_cast<QWidget*>(to))));
+    if (!ofBox) return false;
+    const bool answered = answer_ != nullptr;
+    const auto& key = *static_cast<QKeyEvent*>(e);
+    switch (type) {
+      case QEvent::ShortcutOverride:
+        // The box takes its access keys itself (below), and after the answer every key: no
+        // shortcut acts on them.
+        if (!answered && AccessButton(key) == nullptr) return false;
+        e->accept();
+        return true;
+      case QEvent::KeyPress:
+        if (answered) {
+          if (TypeAhead* ahead = TypeAhead::Current()) ahead->Hold(key);
+          return true;
+        }
+        if (QAbstractButton* button = AccessButton(key)) {
+          button->click();
+          return true;
+        }
+        return false;
+      default:
+        return answered;
+    }
+  }
+
+ private:
+  // The button whose access key the key is (nullptr when none).
+  QAbstractButton* AccessButton(const QKeyEvent& key) const {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return nullptr;
+    for (QAbstractButton* b : buttons()) {
+      const QKeySequence access = QKeySequence::mnemonic(b->text());
+      if (!access.isEmpty() && access[0].key() == key.key() && b->isEnabled() && b->isVisible()) return b;
+    }
+    return nullptr;
+  }
+
+  QAbstractButton* answer_ = nullptr;
+};
+
 }  // namespace
 
 int QtPrompter::Message(const MessageRequest& request) {
   if (request.beep) QApplication::beep();
-  QMessageBox box;
+  AnswerBox box;
   box.setWindowTitle(Q(request.title));
   QString text;
   for (const auto& line : request.Lines()) {
@@ -99,7 +170,7 @@ int QtPrompter::Message(const MessageRequest& request) {
   }
   box.exec();
   for (std::size_t i = 0; i < made.size(); ++i) {
-    if (box.clickedButton() == made[i]) return static_cast<int>(i) + 1;
+    if (box.answer() == made[i]) return static_cast<int>(i) + 1;
   }
   return 0;
 }

@@ -6,8 +6,12 @@
 
 namespace plr::ui::qt {
 
-QtRenderer::QtRenderer() : typeAhead_(std::make_unique<TypeAhead>()) {}
-QtRenderer::~QtRenderer() = default;
+QtRenderer::QtRenderer() : typeAhead_(std::make_unique<TypeAhead>()) {
+  typeAhead_->Live();
+}
+QtRenderer::~QtRenderer() {
+  typeAhead_->Ended();
+}
 
 void QtRenderer::Opened(Window& window) {
   if (window.showAfter > 0) {
@@ -21,6 +25,7 @@ void QtRenderer::Show(Window& window) {
   waiting_.erase(&window);
   auto view = std::make_unique<View>(window);
   view->typeAhead = typeAhead_.get();
+  view->opener = QApplication::activeWindow();
   view->Build(show_, userSizeDelayMs_);
   views_[&window] = std::move(view);
 }
@@ -45,8 +50,13 @@ void QtRenderer::Closed(Window& window, int) {
   waiting_.erase(&window);
   auto it = views_.find(&window);
   if (it == views_.end()) return;
-  it->second->closing = true;
-  it->second->top->hide();
+  View& view = *it->second;
+  view.closing = true;
+  // The keyboard goes back to the window this one was opened over, as a window manager gives it
+  // (without one nothing has it, and the keys typed next were lost): they reach that window.
+  const bool hadKeyboard = view.top->isActiveWindow() || QApplication::activeWindow() == nullptr;
+  view.top->hide();
+  if (hadKeyboard && view.opener != nullptr && view.opener->isVisible()) view.opener->activateWindow();
   views_.erase(it);
 }
 

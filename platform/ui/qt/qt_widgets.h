@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -49,6 +50,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/core/text.h"
 #include "platform/ui/qt/dialog_units.h"
@@ -286,9 +288,18 @@ class TypeAhead {
   void Release(const Window& w, std::size_t shown, const std::function<QWidget*()>& to);
   bool empty() const { return keys_.empty(); }
 
+  // The keys typed ahead of the windows of the renderer made last of those alive (nullptr when there
+  // is none): a message box answered by a key holds there the keys that came after the answer, for
+  // the window that comes next.
+  static TypeAhead* Current() { return live_.empty() ? nullptr : live_.back(); }
+  // A renderer's keys are current from its making (Live) to its end (Ended).
+  void Live() { live_.push_back(this); }
+  void Ended() { std::erase(live_, this); }
+
  private:
   std::deque<std::unique_ptr<QKeyEvent>> keys_;
   bool releasing_ = false;
+  static inline std::vector<TypeAhead*> live_;
 };
 
 // Calls a function for the events of a widget (it answers true for events it has dealt with).

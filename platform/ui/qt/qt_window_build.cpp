@@ -149,8 +149,10 @@ void QtRenderer::View::HookCompletionKeys(int id, QLineEdit* e, QAbstractItemVie
         }
         // A key the window system gives the popup once it has closed (typed while it showed), or
         // once the window has moved on from its entry, goes where the focus is now, as in the
-        // controls: the completer would type it into this entry.
-        if (!popup->isVisible() || !Live(id) || id != w.focus()) {
+        // controls: the completer would type it into this entry. An entry the window's focus skips
+        // (a browse's Locate box: the list keeps the focus) is typed into all the same, as in
+        // HookTypeAhead: the window has not left it.
+        if (!popup->isVisible() || LeftEntry(id)) {
           popup->hide();
           auto focused = widgets.find(w.focus());
           QWidget* to = focused != widgets.end() && focused->second->isVisible() ? focused->second : nullptr;

@@ -345,12 +345,20 @@ void QtRenderer::View::Sync() {
   CloseLeftCompletions();
   if (w.focus()) {
     auto it = widgets.find(w.focus());
-    if (it != widgets.end() && it->second->isVisible() && top->isVisible() && !it->second->hasFocus()) {
+    if (it != widgets.end() && it->second->isVisible() && top->isVisible() && !it->second->hasFocus() &&
+        (w.focusGiven() != focusGiven || !TypingInSkippedEntry())) {
       // As when the user tabs into it: an entry's text is selected, so typing replaces it. The
       // model moved the focus itself, so the focus hooks have nothing to tell it.
       focusing = true;
       it->second->setFocus(Qt::TabFocusReason);
       focusing = false;
+      // Selected also where the window is not the active one yet (Qt selects on the focus coming
+      // in): keys typed ahead of it, given it before it is active again (a message box just
+      // answered), replace the text.
+      if (QLineEdit* line = EditOf(it->second).line; line != nullptr && w.focusGiven() != focusGiven) {
+        line->selectAll();
+        SelectionMoved(w.focus());
+      }
     } else if (it != widgets.end() && it->second->hasFocus() && w.focusGiven() != focusGiven) {
       // Given the focus again where it already was (Enter that brings a count entry back to
       // itself for the next row, a value sent back to be corrected): selected the same way.
@@ -370,9 +378,18 @@ void QtRenderer::View::Sync() {
   ReleaseKeys();
 }
 
+bool QtRenderer::View::TypingInSkippedEntry() const {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr || focused->window() != top.get()) return false;
+  for (const auto& [id, widget] : widgets) {
+    if (widget == focused || widget->isAncestorOf(focused)) return Live(id) && EditFor(id) && !LeftEntry(id);
+  }
+  return false;
+}
+
 void QtRenderer::View::CloseLeftCompletions() {
   for (const auto& [id, widget] : widgets) {
-    if (id == w.focus()) continue;
+    if (!LeftEntry(id)) continue;
     auto* line = qobject_cast<QLineEdit*>(widget);
     // Only a completer whose popup was made has one to close (asking for it would make one).
     QCompleter* completer = line ? line->completer() : nullptr;

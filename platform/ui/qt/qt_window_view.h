@@ -29,6 +29,7 @@ struct QtRenderer::View {
   // The model's count of the focus it gave (Window::focusGiven), as last shown.
   unsigned long focusGiven = 0;
   TypeAhead* typeAhead = nullptr;  // the renderer's keys typed ahead of its windows
+  QPointer<QWidget> opener;        // the window active when this one was shown
   std::size_t eventsShown = 0;     // the window's events when the widgets last showed it
   bool closing = false;            // set when the window closes: widgets no longer talk to the model
   bool focusing = false;           // set while the widgets take the focus the model gave
@@ -39,6 +40,10 @@ struct QtRenderer::View {
   ~View();
 
   bool Live(int id) const { return !closing && !w.closed && id > 0 && id <= w.ControlCount(); }
+  // Whether the window has moved its focus on from an entry: another control has it, and the
+  // entry is one it could have (the user types into an entry the focus skips, a browse's Locate
+  // box, while the window's focus stays on the list).
+  bool LeftEntry(int id) const { return !Live(id) || (id != w.focus() && w.CanFocus(id)); }
   EditText EditFor(int id) const;
 
   // The user changed the text of an edit control: the model shows it at once (what its edit menu
@@ -133,6 +138,10 @@ struct QtRenderer::View {
   // ahead and given to the entry). The window system gives every key to an open popup, which hands
   // it to its entry, so the keys typed next would go there instead of where the focus is.
   void CloseLeftCompletions();
+  // Whether the user has the keyboard in an entry the window's focus skips (clicked into a browse's
+  // Locate box): the window's focus stays elsewhere, and the keyboard is left there until the window
+  // gives its focus anew.
+  bool TypingInSkippedEntry() const;
 
   // Keys pressed in a control while the window has events to handle wait for it (TypeAhead); a key
   // that reaches a control other than the one the window has the focus on goes to that one.

@@ -2,10 +2,13 @@
 // Tab, Shift+Tab and Enter (with the field's own checks, as a click into another field does) before
 // the focus moves; Esc leaves it unaccepted. Locators take every printable character, and Ctrl+A
 // selects what they were typed. Keys typed at speed each find the window as the keys before them
-// left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No".
+// left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No",
+// an access key its button at once, and the keys typed right after the answer reach the window, as
+// those typed as a window closes reach the window below.
 // A click beside an entry's completion popup reaches the control under the mouse, and the window's
-// keys pressed while it shows reach the window. An Alt+key that names no control types nothing; a
-// locator past the last row selects the last row.
+// keys pressed while it shows reach the window; keys typed into a Locate box the focus skips stay
+// there while it shows. An Alt+key that names no control types nothing; a locator past the last row
+// selects the last row.
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -13,6 +16,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
@@ -486,6 +490,75 @@ TEST_F(KeyEntry, ALocatorPastTheLastRowSelectsTheLastRow) {
   }
 }
 
+// Keys typed into a browse's Locate box, an entry the window's focus skips (the list keeps it), all
+// land there in order, whether the box offers texts remembered from earlier locates in a completion
+// list or not, typed at speed or key by key; Enter locates the whole text and gives the list the
+// focus. (The keys after the first went to the list, whose locator started anew from the second.)
+TEST_F(KeyEntry, EveryKeyTypedIntoALocateBoxLandsThereInOrder) {
+  struct Case {
+    const char* how;
+    bool remembered;
+    bool atSpeed;
+  };
+  const Case cases[] = {
+      {"remembered texts, at speed", true, true},
+      {"remembered texts, key by key", true, false},
+      {"nothing remembered, at speed", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    driver_.In("BrowseSample")
+        .Do(Activate(), "activate")
+        .Do(
+            [&](Window& w) {
+              // As the browses have it: the window's focus on the list.
+              w.Ctl("?Locator").skip = true;
+              w.Select(w.Id("?Browse:1"));
+              if (!c.remembered) return;
+              w.completions = [locator = w.Id("?Locator")](int control, std::string_view prefix) {
+                std::vector<std::string> out;
+                for (const char* v : {"NU", "WASH", "WASHER"}) {
+                  if (control == locator && std::string(v).rfind(core::Upper(std::string(prefix)), 0) == 0)
+                    out.emplace_back(v);
+                }
+                return out;
+              };
+            },
+            "a Locate box the focus skips, with or without texts remembered")
+        .Do(ClickInto("?Locator"), "click into the Locate box");
+    if (c.atSpeed) {
+      driver_.Do([&](Window& w) { testlib::TypeAtSpeed(renderer_.WindowWidget(w), "wash"); },
+                 "wash at speed");
+    } else {
+      for (const char key : std::string("wash")) {
+        driver_.Do([&, key](Window& w) { QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), key); },
+                   std::string(1, key));
+      }
+    }
+    driver_
+        .Do(
+            [&](Window& w) {
+              EXPECT_EQ(static_cast<QLineEdit*>(Widget(w, "?Locator"))->text(), "wash");
+              QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), Qt::Key_Return);
+            },
+            "Enter")
+        .Do(
+            [&](Window& w) {
+              const Control& list = w.Ctl("?Browse:1");
+              ASSERT_GT(list.selected, 0);
+              EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, "WASHER");
+              EXPECT_EQ(w.Ctl("?Locator").screen, "WASH");
+              EXPECT_FALSE(static_cast<QLineEdit*>(Widget(w, "?Locator"))->completer()->popup()->isVisible());
+              ExpectFocus(w, "?Browse:1");
+            },
+            "the list on WASHER, with the focus")
+        .Press("?Close")
+        .ExpectClose(response::kCompleted);
+    BrowseSample();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
 constexpr const char* kSpeedForm = R"(
 window SpeedForm "Speed" at(0,0,260,130)
   prompt "&Name:" at(8,8,40,10)
@@ -704,6 +777,94 @@ TEST_F(KeyEntry, AClickBesideACompletionPopupReachesTheControlUnderTheMouse) {
   }
 }
 
+// The keys typed right after a message box is answered (by its access key or by Enter) were typed
+// for the window that comes next: they reach it in order, as keys typed ahead of any window do.
+// Here the code "NONE" is refused with a message; "bolt", Tab, "42" typed right after the answer
+// put BOLT into the code and 42 into the count.
+TEST_F(KeyEntry, KeysTypedRightAfterAMessageIsAnsweredReachTheWindowInOrder) {
+  struct Case {
+    const char* how;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Case& c : {Case{"Alt+O", Qt::Key_O, Qt::AltModifier}, Case{"Enter", Qt::Key_Return, {}}}) {
+    SCOPED_TRACE(c.how);
+    qt::QtPrompter boxes;
+    const ScopedServices realBoxes({nullptr, &boxes, nullptr});
+    KeyFormWindow form(defs_.Get("KeyForm"));
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || !box->isVisible() || box->windowTitle() != "Code Lookup") return;
+      answer.stop();
+      QTest::keyClick(box->windowHandle(), c.key, c.modifiers);
+      testlib::TypeAtSpeed(box, "bolt\t42");
+    });
+    driver_.In("KeyForm")
+        .Do(Activate(), "activate")
+        .Do(ClickInto("?Code"), "click into the code")
+        .Do(
+            [&](Window&) {
+              answer.start(10);
+              TypeAndPress("none", Qt::Key_Tab);
+            },
+            "NONE, Tab: refused with a message, answered, and more keys at once")
+        .Do(Activate(), "the form active again")
+        .Do(
+            [&](Window& w) {
+              EXPECT_EQ(core::ValueToString(w.Value(w.Id("?Code"))), "BOLT");
+              EXPECT_EQ(w.Screen(w.Id("?Count")), "42");
+              ExpectFocus(w, "?Count");
+            },
+            "the keys after the answer in the form")
+        .Press("?Cancel")
+        .ExpectClose(response::kCancelled);
+    form.Run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// A window closed by a key gives the keyboard back to the window it was opened over, so the keys
+// typed right after (at speed, to whatever window the system has active) reach that one: here the
+// letters after Esc on a part's form locate on the list below.
+TEST_F(KeyEntry, KeysTypedAsAWindowClosesReachTheWindowBelow) {
+  driver_.In("BrowseSample")
+      .Do(Activate(), "activate")
+      .Do(
+          [&](Window& w) {
+            QWidget* list = Widget(w, "?Browse:1");
+            list->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(list, Qt::Key_Insert);
+          },
+          "Insert on the list");
+  driver_.In("UpdateSample")
+      .Do(Activate(), "activate")
+      .Do([](Window&) { QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape); }, "Esc")
+      .ExpectClose(response::kCancelled);
+  driver_.In("BrowseSample")
+      .Do(
+          [&](Window& w) {
+            // As the window system reports it.
+            const bool some = QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; }, 5000);
+            EXPECT_TRUE(some) << "no window has the keyboard";
+            QWindow* active = QGuiApplication::focusWindow();
+            ASSERT_EQ(active, renderer_.WindowWidget(w)->windowHandle()) << "no window has the keyboard";
+            for (const char key : std::string("wa")) QTest::keyClick(active, key);
+          },
+          "wa typed at speed to the window the system has active")
+      .Do(
+          [](Window& w) {
+            const Control& list = w.Ctl("?Browse:1");
+            ASSERT_GT(list.selected, 0);
+            EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, "WASHER");
+          },
+          "the list on WASHER")
+      .Press("?Close")
+      .ExpectClose(response::kCompleted);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // F2 and F10 pressed while the item's completion popup shows, as the window system gives them (to the
 // window, which hands them to the open popup): the popup closes and the window takes the key, F2
 // the item's lookup on what was typed, F10 Save with it.
@@ -761,6 +922,49 @@ TEST(MessageKeys, EscAnswersTheButtonThatDeclines) {
       QTest::keyClick(box, Qt::Key_Escape);
     });
     escape.start(10);
+    EXPECT_EQ(qt::QtPrompter().Message(request), c.answer);
+  }
+}
+
+// An access key answers its button at once, whatever is typed right after it: Enter 8 ms after
+// Alt+C does not press the default button (Qt's own press of the access key comes a tenth of a
+// second later), nor after Alt+Y, nor after the letter alone, which the box also takes.
+TEST(MessageKeys, AnAccessKeyAnswersItsButtonAtOnce) {
+  ASSERT_NE(QApplication::instance(), nullptr);
+  struct Case {
+    const char* how;
+    const char* buttons;
+    int defaultButton;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool enter;  // Enter typed right after it
+    int answer;
+  };
+  const Case cases[] = {
+      {"Alt+C, Enter", "&Post|&Cancel", 1, Qt::Key_C, Qt::AltModifier, true, 2},
+      {"Alt+C", "&Post|&Cancel", 1, Qt::Key_C, Qt::AltModifier, false, 2},
+      {"Alt+Y, Enter", "&Yes|&No", 2, Qt::Key_Y, Qt::AltModifier, true, 1},
+      {"Y, Enter", "&Yes|&No", 2, Qt::Key_Y, {}, true, 1},
+      {"Alt+N, Enter", "&Yes|&No", 1, Qt::Key_N, Qt::AltModifier, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    MessageRequest request;
+    request.text = "Post 6 pick tickets of batch 1?";
+    request.title = "Post Pick Tickets";
+    request.icon = MessageIcon::kQuestion;
+    request.buttons = SplitButtons(c.buttons);
+    request.defaultButton = c.defaultButton;
+    QTimer keys;
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || !box->isVisible()) return;
+      keys.stop();
+      // As the window system gives them: to the box's window, one right after the other.
+      QTest::keyClick(box->windowHandle(), c.key, c.modifiers);
+      if (c.enter) QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    });
+    keys.start(10);
     EXPECT_EQ(qt::QtPrompter().Message(request), c.answer);
   }
 }
