@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
@@ -19,9 +20,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/report/output.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "plrin/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
+#include "testing/memory_output.h"
 #include "testing/qt_application.h"
 #include "testing/qt_windows.h"
 
@@ -332,6 +335,36 @@ TEST_P(BatchTransferClicks, AReadOnlyUsersChangeOpensTheFormsWhereEveryWriteIsRe
   ASSERT_EQ(LinesOf(Set(), ticket_).size(), 1u);
   EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(3));
   ExpectInvariant();
+}
+
+// "Print Report Directly to Default Printer" from the proof button's right-click menu prints the
+// proof listing straight to the printer though the user's preview option is on, and leaves the
+// option on; "Preview the Report to Screen" previews it.
+TEST_P(BatchTransferClicks, TheProofMenusDirectPrintPrintsWithThePreviewOptionOn) {
+  testlib::MemoryOutput out;
+  const report::ScopedReportOutput install(out);
+  pd::GLO.PRINTPREVIEW = 1;
+  const char* list = GetParam() == 0 ? "BrowseINBatch" : "BrowseINBatchB";
+  // The mouse's right button on the proof button, as the window system reports it.
+  auto rightClick = [this](Window& w) {
+    QWidget* button = renderer_.ControlWidget(w, w.Id("?PROOFLIST"));
+    ASSERT_NE(button, nullptr);
+    const QPoint at(button->width() / 2, button->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &click);
+  };
+  driver_.In(list).Do(Activate()).Do(rightClick).ChoosePopup(2);
+  driver_.In("ReportProgress").Timer();
+  driver_.In(list).Do([](Window&) { EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1); }).Do(rightClick).ChoosePopup(1);
+  driver_.In("ReportProgress").Timer();
+  driver_.In(list).Press("?CLOSE");
+  Open();
+  ASSERT_EQ(driver_.popups().size(), 2u);
+  EXPECT_EQ(driver_.popups()[0].menu.items[1].text, "Print Report Directly to Default Printer");
+  EXPECT_NE(out.printed.find("Inventory Pick Ticket Proof Listing"), std::string::npos) << out.printed;
+  EXPECT_EQ(out.pages, 1);
+  EXPECT_NE(out.previewed.find("Inventory Pick Ticket Proof Listing"), std::string::npos) << out.previewed;
+  EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
 }
 
 }  // namespace
