@@ -24,6 +24,7 @@
 #include "platform/ui/qt/qt_renderer.h"
 #include "plrin/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
+#include "suite/siblings/posting.h"
 #include "testing/memory_output.h"
 #include "testing/qt_application.h"
 #include "testing/qt_windows.h"
@@ -365,6 +366,62 @@ TEST_P(BatchTransferClicks, TheProofMenusDirectPrintPrintsWithThePreviewOptionOn
   EXPECT_EQ(out.pages, 1);
   EXPECT_NE(out.previewed.find("Inventory Pick Ticket Proof Listing"), std::string::npos) << out.previewed;
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+}
+
+// Post with the user's pre-posting backup on, clicked on the batch list: the backup's progress shows
+// in the progress window ("Backing Up") before the posting question, and the copy is made. Cancel
+// clicked while the copy runs, confirmed, stops it: no copy is left and nothing is posted.
+TEST_P(BatchTransferClicks, ThePrePostingBackupShowsItsProgressAndCancels) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddLayer("BOLT", "WH", "A1", "100", 2.0);
+  AddNetUser("ADM");
+  AddUser("ADM", "Ada", "Moss", 1);
+  const char* list = GetParam() == 0 ? "BrowseINBatch" : "BrowseINBatchB";
+  const std::filesystem::path backups = siblings::BackupFolder();
+  auto copies = [&backups] {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(backups, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+      ++n;
+    return n;
+  };
+  testlib::BusyHost busy(driver_);
+  const ui::ScopedServices useBusy({nullptr, nullptr, &busy});
+
+  // Cancel clicked at the copy's first look, and confirmed.
+  busy.look = [this, clicked = false](Window& w) mutable {
+    if (clicked || w.name() != "ReportProgress") return;
+    clicked = true;
+    QTest::mouseClick(renderer_.ControlWidget(w, w.Id("?Cancel")), Qt::LeftButton);
+  };
+  driver_.In(list).Do(Activate()).Do(ClickButton("?POST"));
+  driver_.In("ReportProgress")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.title, "Backing Up");
+        EXPECT_EQ(w.Ctl(w.Id("?UserText")).text, "Backing up the company before posting");
+      })
+      .Timer();
+  driver_.Answer("&Yes").Answer("&OK");
+  driver_.In(list).Press("?CLOSE");
+  Open();
+  ASSERT_GE(driver_.messages().size(), 2u);
+  EXPECT_EQ(driver_.messages()[0].request.text, "Do you wish to Cancel the Backup?");
+  EXPECT_EQ(driver_.messages()[1].request.title, "Backup Error");
+  EXPECT_EQ(copies(), 0u);
+  EXPECT_EQ(Ticket(Set(), ticket_).Posted, 0);
+  ExpectInvariant();
+
+  // Left to run, the copy is made and the posting asked for.
+  busy.look = nullptr;
+  driver_.In(list).Do(Activate()).Do(ClickButton("?POST"));
+  driver_.In("ReportProgress").Timer();
+  driver_.Answer("&Post").Answer("&OK");
+  driver_.In(list).Press("?CLOSE");
+  Open();
+  EXPECT_EQ(copies(), 1u);
+  EXPECT_EQ(Ticket(Set(), ticket_).Posted, 1);
+  ExpectInvariant();
 }
 
 }  // namespace
