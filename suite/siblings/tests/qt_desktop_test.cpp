@@ -3,8 +3,7 @@
 // the user prints. On a print server of the test's own (cupsd with cups-pdf queues): a direct print
 // goes to the default queue without a question, the job carries the report's copy count whatever
 // the queue's own, the pages are sent once, a queue that refuses jobs is a failure with its words,
-// and the progress window's Cancel, clicked while the pages are written, stops the print before
-// anything reaches the queue.
+// and the progress window's Cancel stops the print before anything reaches the queue.
 #include <stdlib.h>
 
 #include <QApplication>
@@ -244,9 +243,9 @@ TEST_F(QtDesktopQueueTest, ARefusedPrintIsAFailureWithThePrintSystemsWords) {
   EXPECT_TRUE(server_->Jobs().empty());
 }
 
-// The progress window's Cancel button on screen, as the user clicks it: queued while the pages are
-// written and answered as they are. Yes stops the print before anything reaches the queue; No lets
-// it go on to the queue.
+// The progress window's Cancel button on screen, clicked as the window system hands the click over
+// once the window shows. Yes stops the print before anything reaches the queue; No lets it go on to
+// the queue.
 TEST_F(QtDesktopQueueTest, CancelClickedWhilePrintingStopsThePrint) {
   ASSERT_TRUE(server_->AddQueue("office"));
   ASSERT_TRUE(server_->SetDefault("office"));
