@@ -6,12 +6,6 @@
 // and the progress window's Cancel stops the print before anything reaches the queue.
 #include <stdlib.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QTimer>
-
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +19,7 @@
 #include "suite/siblings/tests/fixture.h"
 #include "testing/print_server.h"
 #include "testing/qt_application.h"
+#include "testing/qt_windows.h"
 #include "testing/run_tool.h"
 
 namespace plr::siblings::testing {
@@ -243,13 +238,17 @@ TEST_F(QtDesktopQueueTest, ARefusedPrintIsAFailureWithThePrintSystemsWords) {
   EXPECT_TRUE(server_->Jobs().empty());
 }
 
-// The progress window's Cancel button on screen, clicked as the window system hands the click over
-// once the window shows. Yes stops the print before anything reaches the queue; No lets it go on to
-// the queue.
+// The progress window's Cancel button on screen, clicked while the pages are written (the thermometer
+// past its start), as the window system hands the click over. Yes stops the print before anything
+// reaches the queue; No lets it go on to the queue.
 TEST_F(QtDesktopQueueTest, CancelClickedWhilePrintingStopsThePrint) {
   ASSERT_TRUE(server_->AddQueue("office"));
   ASSERT_TRUE(server_->SetDefault("office"));
   pages_ = WritePages(dir_ / "pages", 400);
+  ui::qt::QtRenderer renderer;
+  driver_.SetObserver(&renderer);
+  testlib::BusyHost busy(driver_);
+  const ui::ScopedServices use({nullptr, nullptr, &busy});
   struct Case {
     const char* answer;
     env::PrintOutcome outcome;
@@ -258,34 +257,24 @@ TEST_F(QtDesktopQueueTest, CancelClickedWhilePrintingStopsThePrint) {
   for (const Case& c :
        {Case{"&Yes", env::PrintOutcome::kCancelled, 0}, Case{"&No", env::PrintOutcome::kPrinted, 1}}) {
     SCOPED_TRACE(c.answer);
-    ui::qt::QtHost host;
-    ui::ScriptDriver prompter;
-    const ui::ScopedServices use({nullptr, &prompter, &host});
-    prompter.Answer(c.answer);
-    // The click, queued as the window system hands it over, once the window's Cancel shows.
-    std::function<void()> click = [&click] {
-      for (QWidget* w : QApplication::allWidgets()) {
-        auto* b = qobject_cast<QPushButton*>(w);
-        if (b == nullptr || !b->isVisible() || b->text() != "Cancel" ||
-            b->window()->windowTitle() != "Printing")
-          continue;
-        const QPointF at(b->width() / 2.0, b->height() / 2.0);
-        const QPointF global = b->mapToGlobal(at);
-        QCoreApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                       Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                       Qt::NoButton, Qt::NoModifier));
-        return;
-      }
-      QTimer::singleShot(0, click);
+    const std::size_t asked = driver_.messages().size();
+    int at = -1;
+    busy.look = [&renderer, &at](ui::Window& w) {
+      const int percent = w.Ctl(w.Id("?Progress")).selected;
+      if (at >= 0 || percent < 20) return;
+      at = percent;
+      QTest::mouseClick(renderer.ControlWidget(w, w.Id("?Cancel")), Qt::LeftButton);
     };
-    QTimer::singleShot(0, click);
+    driver_.In("ReportProgress").Timer();
+    driver_.Answer(c.answer);
     std::string error;
     EXPECT_EQ(Print(1, &error), c.outcome) << error;
-    EXPECT_TRUE(prompter.Finished()) << prompter.Remaining();
-    ASSERT_EQ(prompter.messages().size(), 1u);
-    EXPECT_EQ(prompter.messages()[0].request.text, "Do you wish to Cancel the Printing?");
-    EXPECT_EQ(prompter.messages()[0].request.title, "Cancel Printing?");
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    EXPECT_GE(at, 20);
+    EXPECT_LT(at, 100);
+    ASSERT_EQ(driver_.messages().size(), asked + 1);
+    EXPECT_EQ(driver_.messages()[asked].request.text, "Do you wish to Cancel the Printing?");
+    EXPECT_EQ(driver_.messages()[asked].request.title, "Cancel Printing?");
     EXPECT_EQ(server_->Jobs().size(), c.jobs);
   }
 }
