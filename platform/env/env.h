@@ -101,6 +101,7 @@ struct PrintRequest {
   std::string title;         // the document's name in the print queue and the preview's title
   bool preview = false;      // show the pages first; the user may print them from there
   std::string printer = {};  // a printer by name: printed there without asking (when it is there)
+  int copies = 1;            // copies on paper, collated: the printer's own default count never applies
 };
 
 enum class PrintOutcome { kPrinted, kCancelled, kFailed };
@@ -108,7 +109,8 @@ enum class PrintOutcome { kPrinted, kCancelled, kFailed };
 class Printer {
  public:
   virtual ~Printer() = default;
-  // Prints page files of the report engine (asking for the printer). kFailed sets `error`.
+  // Prints page files of the report engine on the printer the request names, else the default
+  // printer, asking for one only where there is no default. kFailed sets `error`.
   virtual PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages,
                                   const PrintRequest& request, std::string* error) = 0;
 };

@@ -1,5 +1,7 @@
 #include "plrin/report_frame/system_output.h"
 
+#include <algorithm>
+
 #include "platform/core/text.h"
 #include "platform/env/env.h"
 #include "platform/kits/mailer.h"
@@ -20,16 +22,13 @@ report::PreviewChoice SystemReportOutput::Preview(const report::PreviewRequest& 
 }
 
 report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
-  std::vector<std::filesystem::path> pages;
-  // Copies go on the job: the pages repeated, collated; the printer's own count is left alone.
-  for (int i = 0; i < std::max(1, job.copies); ++i)
-    pages.insert(pages.end(), job.pages.begin(), job.pages.end());
   std::string error;
   // The environment's printer (the host installs the Qt one); without one, the desktop in use prints.
   static siblings::DesktopPrinter desktopPrinter;
   env::Printer* printer = env::CurrentPrinter();
   if (printer == nullptr) printer = &desktopPrinter;
-  switch (printer->PrintPages(pages, {job.title, false, job.printer}, &error)) {
+  // The report's copy count goes on the print job itself, replacing the printer's own.
+  switch (printer->PrintPages(job.pages, {job.title, false, job.printer, std::max(1, job.copies)}, &error)) {
     case env::PrintOutcome::kPrinted:
       return report::OutputResult::Ok();
     case env::PrintOutcome::kCancelled:

@@ -1,5 +1,7 @@
 #include "plrin/ticket_frame/posting_window.h"
 
+#include "platform/report/progress.h"
+#include "platform/report/ui/progress_window.h"
 #include "platform/ui/prompter.h"
 #include "plrin/domain/posting/posting.h"
 #include "suite/siblings/posting.h"
@@ -14,7 +16,51 @@ struct EngineRegistration {
   ~EngineRegistration() { siblings::SetPostingEngine(nullptr); }
 };
 const EngineRegistration kRegistration;
+
+// The pre-posting backup, copied in one step of the progress window: the thermometer follows the
+// copy and the window answers the user as it goes.
+class BackupWork : public report::ProgressWork {
+ public:
+  explicit BackupWork(report::ProgressModel& progress) : progress_(progress) {}
+  bool Begin() override {
+    progress_.SetTotal(100);
+    return true;
+  }
+  bool Step(int) override {
+    // A Cancel confirmed meanwhile stops the copy (PREPOSTBACKUP removes what it had made and says
+    // that it did not complete).
+    copied_ = siblings::PREPOSTBACKUP([this](int percent) {
+      try {
+        progress_.SetDone(percent);
+        progress_.Check();
+        return true;
+      } catch (const report::RunStopped&) {
+        return false;
+      }
+    });
+    return true;
+  }
+  bool HasPages() const override { return false; }
+  bool copied() const { return copied_; }
+
+ private:
+  report::ProgressModel& progress_;
+  bool copied_ = false;
+};
+
 }  // namespace
+
+bool BackupBeforePosting() {
+  report::ProgressModel progress;
+  BackupWork work(progress);
+  report::ProgressTexts texts;
+  texts.title = "Backing Up";
+  texts.userText = "Backing up the company before posting";
+  texts.cancelTitle = "Cancel Backup?";
+  texts.cancelText = "Do you wish to Cancel the Backup?";
+  return report::RunProgressWindow(progress, work, texts, false) == report::ProgressOutcome::kCompleted &&
+         work.copied();
+}
 
 void ShowHandoffOutcome(const posting::HandoffOutcome& outcome) {
   const std::string_view title = posting::HandoffTitle(outcome.kind);
@@ -28,7 +74,7 @@ posting::HandoffOutcome RunPostingHandoff(const posting::HandoffCase& which, sib
                                           const std::vector<std::int32_t>& batches,
                                           const std::function<void()>& refresh) {
   posting::HandoffSteps steps;
-  steps.backup = [] { return siblings::PREPOSTBACKUP(); };
+  steps.backup = BackupBeforePosting;
   steps.post = [](const siblings::PostingRequest& request) { siblings::POSTINGCONTROL(request); };
   steps.refresh = refresh;
   posting::HandoffOutcome outcome = posting::PostingHandoff(which, set, batches, steps);

@@ -16,6 +16,9 @@ namespace plr::in {
 posting::HandoffOutcome RunPostingHandoff(const posting::HandoffCase& which, siblings::PostingSet set,
                                           const std::vector<std::int32_t>& batches,
                                           const std::function<void()>& refresh);
+// The pre-posting backup (PREPOSTBACKUP) under the progress window: how far the copy is, and Cancel
+// with its question. True when the copy completed; a stopped or failed copy posts nothing.
+bool BackupBeforePosting();
 // Shows the outcome of a hand-off: nothing for kOk and for a backup that did not complete (the
 // backup has said why), otherwise its message under its title.
 void ShowHandoffOutcome(const posting::HandoffOutcome& outcome);

@@ -638,17 +638,24 @@ class BatchListWindow : public ui::WindowManager {
     return false;
   }
 
-  void Proof() {
+  // The proof button previews the listing; the print menu's direct print sends it straight to the
+  // default printer, whatever the user's preview option.
+  void Proof(bool preview = true) {
     if (!EnsureTagged("Proof Listing")) return;
-    PrintTicketProof(set_, tags_.Ids(), pd::GLO.PRINTPREVIEW != 0 || !directPrint_);
-    directPrint_ = false;
+    PrintTicketProof(set_, tags_.Ids(), preview);
   }
 
   void ProofPopup() {
-    const PrintMenuChoice choice = AskPrintMenu();
-    if (choice == PrintMenuChoice::kNone) return;
-    directPrint_ = choice == PrintMenuChoice::kDirect;
-    Proof();
+    switch (AskPrintMenu()) {
+      case PrintMenuChoice::kPreview:
+        Proof();
+        break;
+      case PrintMenuChoice::kDirect:
+        PrintDirectly([this] { Proof(false); });
+        break;
+      case PrintMenuChoice::kNone:
+        break;
+    }
   }
 
   void Post() {
@@ -938,7 +945,6 @@ class BatchListWindow : public ui::WindowManager {
   int batchList_ = 0;
   int ticketList_ = 0;
   int showTags_ = 0;
-  bool directPrint_ = false;
   std::uint16_t claimedBatch_ = 0;
   std::string pendingMode_;
   std::uint16_t pendingSource_ = 0;

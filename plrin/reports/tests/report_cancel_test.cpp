@@ -44,25 +44,7 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using ui::Window;
 
-// The scripted driver as the window host, with what the user does while a window's procedure is
-// busy: `look` runs each time the busy window looks at its input.
-class BusyHost : public ui::WindowHost {
- public:
-  explicit BusyHost(ui::ScriptDriver& driver) : driver_(driver) {}
-  void Opened(Window& w) override { driver_.Opened(w); }
-  void Changed(Window& w) override { driver_.Changed(w); }
-  void Closed(Window& w, int response) override { driver_.Closed(w, response); }
-  void Abandoned(Window& w) noexcept override { driver_.Abandoned(w); }
-  void WaitForInput(Window& w) override { driver_.WaitForInput(w); }
-  void TakeInputMeanwhile(Window& w) override {
-    driver_.Changed(w);
-    if (look) look(w);
-  }
-  std::function<void(Window&)> look;
-
- private:
-  ui::ScriptDriver& driver_;
-};
+using testlib::BusyHost;
 
 // Records the pages previewed and hands everything else (the previewer window, the PDF) to the
 // library's output.

@@ -109,6 +109,11 @@ TEST_F(ReportRunTest, DirectPrintGoesToTheInstalledPrinter) {
   EXPECT_TRUE(system.Print({printed[0].pages, "Items", 1, "Office Laser"}));
   ASSERT_EQ(printer.printed().size(), 2u);
   EXPECT_EQ(printer.printed()[1].request.printer, "Office Laser");
+  // The report's copy count goes on the request, replacing the printer's own: the pages go once.
+  EXPECT_TRUE(system.Print({printed[0].pages, "Items", 2, ""}));
+  ASSERT_EQ(printer.printed().size(), 3u);
+  EXPECT_EQ(printer.printed()[2].request.copies, 2);
+  EXPECT_EQ(printer.printed()[2].pages.size(), printed[0].pages.size());
 }
 
 // The previewer stays open after Generate PDF File; declining to view the file says where it went.

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
@@ -19,9 +20,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/report/output.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "plrin/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
+#include "suite/siblings/posting.h"
+#include "testing/memory_output.h"
 #include "testing/qt_application.h"
 #include "testing/qt_windows.h"
 
@@ -331,6 +335,92 @@ TEST_P(BatchTransferClicks, AReadOnlyUsersChangeOpensTheFormsWhereEveryWriteIsRe
   EXPECT_EQ(after.Status, before.Status);
   ASSERT_EQ(LinesOf(Set(), ticket_).size(), 1u);
   EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(3));
+  ExpectInvariant();
+}
+
+// "Print Report Directly to Default Printer" from the proof button's right-click menu prints the
+// proof listing straight to the printer though the user's preview option is on, and leaves the
+// option on; "Preview the Report to Screen" previews it.
+TEST_P(BatchTransferClicks, TheProofMenusDirectPrintPrintsWithThePreviewOptionOn) {
+  testlib::MemoryOutput out;
+  const report::ScopedReportOutput install(out);
+  pd::GLO.PRINTPREVIEW = 1;
+  const char* list = GetParam() == 0 ? "BrowseINBatch" : "BrowseINBatchB";
+  // The mouse's right button on the proof button, as the window system reports it.
+  auto rightClick = [this](Window& w) {
+    QWidget* button = renderer_.ControlWidget(w, w.Id("?PROOFLIST"));
+    ASSERT_NE(button, nullptr);
+    const QPoint at(button->width() / 2, button->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &click);
+  };
+  driver_.In(list).Do(Activate()).Do(rightClick).ChoosePopup(2);
+  driver_.In("ReportProgress").Timer();
+  driver_.In(list).Do([](Window&) { EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1); }).Do(rightClick).ChoosePopup(1);
+  driver_.In("ReportProgress").Timer();
+  driver_.In(list).Press("?CLOSE");
+  Open();
+  ASSERT_EQ(driver_.popups().size(), 2u);
+  EXPECT_EQ(driver_.popups()[0].menu.items[1].text, "Print Report Directly to Default Printer");
+  EXPECT_NE(out.printed.find("Inventory Pick Ticket Proof Listing"), std::string::npos) << out.printed;
+  EXPECT_EQ(out.pages, 1);
+  EXPECT_NE(out.previewed.find("Inventory Pick Ticket Proof Listing"), std::string::npos) << out.previewed;
+  EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+}
+
+// Post with the user's pre-posting backup on, clicked on the batch list: the backup's progress shows
+// in the progress window ("Backing Up") before the posting question, and the copy is made. Cancel
+// clicked while the copy runs, confirmed, stops it: no copy is left and nothing is posted.
+TEST_P(BatchTransferClicks, ThePrePostingBackupShowsItsProgressAndCancels) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddLayer("BOLT", "WH", "A1", "100", 2.0);
+  AddNetUser("ADM");
+  AddUser("ADM", "Ada", "Moss", 1);
+  const char* list = GetParam() == 0 ? "BrowseINBatch" : "BrowseINBatchB";
+  const std::filesystem::path backups = siblings::BackupFolder();
+  auto copies = [&backups] {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(backups, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+      ++n;
+    return n;
+  };
+  testlib::BusyHost busy(driver_);
+  const ui::ScopedServices useBusy({nullptr, nullptr, &busy});
+
+  // Cancel clicked at the copy's first look, and confirmed.
+  busy.look = [this, clicked = false](Window& w) mutable {
+    if (clicked || w.name() != "ReportProgress") return;
+    clicked = true;
+    QTest::mouseClick(renderer_.ControlWidget(w, w.Id("?Cancel")), Qt::LeftButton);
+  };
+  driver_.In(list).Do(Activate()).Do(ClickButton("?POST"));
+  driver_.In("ReportProgress")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.title, "Backing Up");
+        EXPECT_EQ(w.Ctl(w.Id("?UserText")).text, "Backing up the company before posting");
+      })
+      .Timer();
+  driver_.Answer("&Yes").Answer("&OK");
+  driver_.In(list).Press("?CLOSE");
+  Open();
+  ASSERT_GE(driver_.messages().size(), 2u);
+  EXPECT_EQ(driver_.messages()[0].request.text, "Do you wish to Cancel the Backup?");
+  EXPECT_EQ(driver_.messages()[1].request.title, "Backup Error");
+  EXPECT_EQ(copies(), 0u);
+  EXPECT_EQ(Ticket(Set(), ticket_).Posted, 0);
+  ExpectInvariant();
+
+  // Left to run, the copy is made and the posting asked for.
+  busy.look = nullptr;
+  driver_.In(list).Do(Activate()).Do(ClickButton("?POST"));
+  driver_.In("ReportProgress").Timer();
+  driver_.Answer("&Post").Answer("&OK");
+  driver_.In(list).Press("?CLOSE");
+  Open();
+  EXPECT_EQ(copies(), 1u);
+  EXPECT_EQ(Ticket(Set(), ticket_).Posted, 1);
   ExpectInvariant();
 }
 

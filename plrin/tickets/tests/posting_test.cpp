@@ -725,6 +725,7 @@ TEST_P(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
   std::filesystem::create_directories(folder() / "blocker");
   pd::DATAPATH = (folder() / "file-not-folder").string();
   { std::ofstream(folder() / "file-not-folder") << "x"; }
+  driver_.In("ReportProgress").Timer();  // the backup's progress window
   driver_.Answer("&OK");
   RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);

@@ -2,13 +2,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <memory>
 #include <optional>
 
-#include "platform/report/qt/print.h"
+#include "platform/env/print_system.h"
 #include "platform/report/ui/preview_window.h"
+#include "platform/report/ui/print_job.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 
@@ -38,27 +36,23 @@ PrintOutcome QtDesktop::PrintPages(const std::vector<std::filesystem::path>& pag
       preview.offerExport = false;
       if (!report::PRINTPREVIEW(preview).print) return PrintOutcome::kCancelled;
     }
-    // A printer named by the request (a design's saved printer) prints without asking; one that is
-    // not there leaves the choice to the user.
-    std::optional<std::string> name = request.printer;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!name->empty()) printer->setPrinterName(QString::fromStdString(*name));
-    if (name->empty() || !printer->isValid()) {
+    // The printer the request names (a design's saved printer), else the default printer: printed
+    // there without a question. Only where neither is there does the user choose one.
+    std::optional<env::PrintQueue> queue = env::FindPrintQueue(request.printer);
+    if (!queue) {
       ui::PrinterRequest choice;
       choice.title = request.title;
-      name = ui::CurrentPrompter().ChoosePrinter(choice);
+      choice.current = request.printer;
+      const std::optional<std::string> name = ui::CurrentPrompter().ChoosePrinter(choice);
       if (!name) return PrintOutcome::kCancelled;
-      printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      if (!name->empty()) printer->setPrinterName(QString::fromStdString(*name));
+      queue = env::FindPrintQueue(*name);
+      if (!queue) {
+        if (error)
+          *error = name->empty() ? "There is no printer." : "The printer " + *name + " is not available.";
+        return PrintOutcome::kFailed;
+      }
     }
-    if (!printer->isValid()) {
-      if (error)
-        *error = name->empty() ? "There is no printer." : "The printer " + *name + " is not available.";
-      return PrintOutcome::kFailed;
-    }
-    printer->setDocName(QString::fromStdString(request.title));
-    report::PrintPages(*printer, pages);
-    return PrintOutcome::kPrinted;
+    return report::PrintOnQueue(*queue, pages, request.title, request.copies, error);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return PrintOutcome::kFailed;

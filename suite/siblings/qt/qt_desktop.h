@@ -1,5 +1,6 @@
 // The desktop services that need Qt: the clipboard, and printing report pages (with the report
-// previewer first when asked, Print its only output), the printer being chosen through the prompter.
+// previewer first when asked, Print its only output) on the print system's queue: the one the request
+// names, else the default one, the printer chosen through the prompter only where there is none.
 #pragma once
 
 #include "suite/siblings/desktop.h"

@@ -1,18 +1,51 @@
-// Printing notes through the Qt desktop: with the preview option on, the pages show in the report
-// previewer, whose only output is Print; the printer is asked only when the user prints from it.
+// Printing through the Qt desktop. Notes: with the preview option on, the pages show in the report
+// previewer, whose only output is Print; without a default printer the printer is asked only when
+// the user prints. On a print server of the test's own (cupsd with cups-pdf queues): a direct print
+// goes to the default queue without a question, the job carries the report's copy count whatever
+// the queue's own, the pages are sent once, a queue that refuses jobs is a failure with its words,
+// and the progress window's Cancel stops the print before anything reaches the queue.
+#include <stdlib.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/env/print_system.h"
+#include "platform/report/page_picture.h"
+#include "platform/report/run_folder.h"
+#include "platform/ui/qt/qt_renderer.h"
 #include "suite/siblings/plrmisc.h"
 #include "suite/siblings/qt/qt_desktop.h"
 #include "suite/siblings/tests/fixture.h"
+#include "testing/print_server.h"
 #include "testing/qt_application.h"
+#include "testing/qt_windows.h"
+#include "testing/run_tool.h"
 
 namespace plr::siblings::testing {
 namespace {
 
 using plrdata::Access;
 using plrdata::NOTE;
+
+// No print system answers: there is no default printer (a print server of the machine's is left alone).
+class NoPrintServer {
+ public:
+  NoPrintServer() {
+    if (const char* was = getenv("CUPS_SERVER")) previous_ = was;
+    setenv("CUPS_SERVER", "/nonexistent/plr-no-print-server.sock", 1);
+  }
+  ~NoPrintServer() {
+    if (previous_) {
+      setenv("CUPS_SERVER", previous_->c_str(), 1);
+    } else {
+      unsetenv("CUPS_SERVER");
+    }
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 class QtDesktopPrintTest : public SiblingsTest {
  protected:
@@ -30,6 +63,7 @@ class QtDesktopPrintTest : public SiblingsTest {
     plrdata::REPORTFILTER = "BOLT-10";
   }
 
+  NoPrintServer noServer_;
   testlib::QtApplicationScope qt_;
   qt::QtDesktop qtDesktop_;
 };
@@ -53,7 +87,7 @@ TEST_F(QtDesktopPrintTest, NotesPreviewInTheReportPreviewerWithPrintAsTheOnlyOut
   driver_.In("LimitPrintNotes").Press("?Cancel").ExpectClose(2);
   EXPECT_EQ(Call(LIMITPRINTNOTES), 2);
 
-  // Without the preview option the printer is asked at once.
+  // Without the preview option and without a default printer, the printer is asked at once.
   plrdata::GLO.PRINTPREVIEW = 0;
   driver_.In("LimitPrintNotes").Press("?Print");
   driver_.AnswerPrinter(std::nullopt);
@@ -62,6 +96,187 @@ TEST_F(QtDesktopPrintTest, NotesPreviewInTheReportPreviewerWithPrintAsTheOnlyOut
   int previews = 0;
   for (const std::string& name : driver_.opened()) previews += name == "ReportPreview" ? 1 : 0;
   EXPECT_EQ(previews, 2);
+}
+
+// A report of `count` pages: the first landscape (11 x 8.5 inches), the others portrait letter, each
+// with its page number.
+std::vector<std::filesystem::path> WritePages(const std::filesystem::path& folder, int count) {
+  std::vector<std::filesystem::path> pages;
+  for (int n = 1; n <= count; ++n) {
+    report::PagePicture page;
+    if (n == 1) {
+      page.header.width = 11000;
+      page.header.height = 8500;
+      page.header.landscape = true;
+    }
+    page.header.pageNumber = n;
+    report::TextRun text;
+    text.at = {500, 500, 4000, 200};
+    text.fontName = "Arial";
+    text.fontSize = 10;
+    text.text = "Stock Status page " + std::to_string(n);
+    page.elements.emplace_back(text);
+    pages.push_back(folder / ("page" + std::to_string(n) + ".plp"));
+    report::WritePageFile(pages.back(), page);
+  }
+  return pages;
+}
+
+std::string PdfInfo(const std::filesystem::path& file) {
+  return testlib::RunTool({"pdfinfo", "-f", "1", "-l", "2", file.string()});
+}
+
+class QtDesktopQueueTest : public SiblingsTest {
+ protected:
+  void SetUp() override {
+    SiblingsTest::SetUp();
+    if (const std::string why = testlib::PrintServer::Missing(); !why.empty()) GTEST_SKIP() << why;
+    std::string error;
+    server_ = testlib::PrintServer::Start(&error);
+    ASSERT_NE(server_, nullptr) << error;
+    SetDesktop(&qtDesktop_);
+    std::filesystem::create_directories(dir_ / "pages");
+    pages_ = WritePages(dir_ / "pages", 3);
+  }
+  void TearDown() override {
+    server_.reset();
+    SiblingsTest::TearDown();
+  }
+
+  env::PrintOutcome Print(int copies, std::string* error = nullptr, const std::string& printer = {}) {
+    std::string why;
+    const env::PrintOutcome o = qtDesktop_.PrintPages(pages_, {"Stock Status", false, printer, copies}, &why);
+    if (error != nullptr) *error = why;
+    return o;
+  }
+  // The progress window of the printing, its timer stepping the work.
+  void ExpectProgress() {
+    driver_.In("ReportProgress")
+        .Do([](ui::Window& w) {
+          EXPECT_EQ(w.title, "Printing");
+          EXPECT_EQ(w.Ctl(w.Id("?UserText")).text, "Stock Status");
+        })
+        .Timer();
+  }
+
+  testlib::QtApplicationScope qt_;
+  qt::QtDesktop qtDesktop_;
+  std::unique_ptr<testlib::PrintServer> server_;
+  std::vector<std::filesystem::path> pages_;
+};
+
+// With a default queue a direct print asks nothing. The queue's own default count is 2: the job
+// carries the report's count instead (1 or 2), and the pages go once, landscape kept.
+TEST_F(QtDesktopQueueTest, DirectPrintGoesToTheDefaultQueueWithTheReportsCopyCount) {
+  ASSERT_TRUE(server_->AddQueue("office", 2));
+  ASSERT_TRUE(server_->AddQueue("back"));
+  ASSERT_TRUE(server_->SetDefault("office"));
+  for (const int copies : {1, 2}) {
+    SCOPED_TRACE(copies);
+    ExpectProgress();
+    std::string error;
+    ASSERT_EQ(Print(copies, &error), env::PrintOutcome::kPrinted) << error;
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    const std::vector<int> jobs = server_->Jobs();
+    ASSERT_FALSE(jobs.empty());
+    const int job = jobs.back();
+    ASSERT_TRUE(server_->WaitDone(job));
+    const env::PrintJobStatus status = env::QueryPrintJob(job);
+    EXPECT_EQ(status.state, env::PrintJobState::kCompleted) << status.reasons;
+    EXPECT_EQ(status.copies, copies);
+    const std::string info = PdfInfo(server_->Document(job));
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    1 size:  792 x 612 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 size:  612 x 792 pts"), std::string::npos) << info;
+  }
+  EXPECT_EQ(server_->Jobs().size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(server_->folder() / "out" / "office"));
+  EXPECT_FALSE(std::filesystem::exists(server_->folder() / "out" / "back"));
+  EXPECT_TRUE(driver_.messages().empty());
+}
+
+// Without a default queue the user chooses the printer; choosing none prints nothing.
+TEST_F(QtDesktopQueueTest, WithoutADefaultQueueTheUserChooses) {
+  ASSERT_TRUE(server_->AddQueue("office"));
+  ASSERT_TRUE(server_->AddQueue("back"));
+  driver_.AnswerPrinter(std::nullopt);
+  EXPECT_EQ(Print(1), env::PrintOutcome::kCancelled);
+  EXPECT_TRUE(server_->Jobs().empty());
+  driver_.AnswerPrinter("back");
+  ExpectProgress();
+  std::string error;
+  ASSERT_EQ(Print(1, &error), env::PrintOutcome::kPrinted) << error;
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(server_->Jobs().size(), 1u);
+  ASSERT_TRUE(server_->WaitDone(server_->Jobs()[0]));
+  EXPECT_TRUE(std::filesystem::exists(server_->folder() / "out" / "back"));
+  // A printer named by the request prints there without a question.
+  ExpectProgress();
+  ASSERT_EQ(Print(1, &error, "office"), env::PrintOutcome::kPrinted) << error;
+  EXPECT_EQ(server_->Jobs().size(), 2u);
+}
+
+// A queue that refuses jobs (cupsreject) is a failure naming the printer and its reason, told before
+// any page is written; one that starts refusing while the pages are written refuses the job, and
+// that is a failure too. No job is left in the print system.
+TEST_F(QtDesktopQueueTest, ARefusedPrintIsAFailureWithThePrintSystemsWords) {
+  ASSERT_TRUE(server_->AddQueue("office"));
+  ASSERT_TRUE(server_->SetDefault("office"));
+  ASSERT_TRUE(server_->Reject("office", "Out of paper"));
+  std::string error;
+  EXPECT_EQ(Print(1, &error), env::PrintOutcome::kFailed);
+  EXPECT_EQ(error, "The printer office is not accepting print jobs.|Out of paper");
+
+  ASSERT_TRUE(server_->AddQueue("back"));
+  ASSERT_TRUE(server_->SetDefault("back"));
+  driver_.In("ReportProgress")
+      .Do([this](ui::Window&) { ASSERT_TRUE(server_->Reject("back", "Jammed")); })
+      .Timer();
+  EXPECT_EQ(Print(2, &error), env::PrintOutcome::kFailed);
+  EXPECT_EQ(error.rfind("The printer back did not take the report:|", 0), 0u) << error;
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(server_->Jobs().empty());
+}
+
+// The progress window's Cancel button on screen, clicked while the pages are written (the thermometer
+// past its start), as the window system hands the click over. Yes stops the print before anything
+// reaches the queue; No lets it go on to the queue.
+TEST_F(QtDesktopQueueTest, CancelClickedWhilePrintingStopsThePrint) {
+  ASSERT_TRUE(server_->AddQueue("office"));
+  ASSERT_TRUE(server_->SetDefault("office"));
+  pages_ = WritePages(dir_ / "pages", 400);
+  ui::qt::QtRenderer renderer;
+  driver_.SetObserver(&renderer);
+  testlib::BusyHost busy(driver_);
+  const ui::ScopedServices use({nullptr, nullptr, &busy});
+  struct Case {
+    const char* answer;
+    env::PrintOutcome outcome;
+    std::size_t jobs;
+  };
+  for (const Case& c :
+       {Case{"&Yes", env::PrintOutcome::kCancelled, 0}, Case{"&No", env::PrintOutcome::kPrinted, 1}}) {
+    SCOPED_TRACE(c.answer);
+    const std::size_t asked = driver_.messages().size();
+    int at = -1;
+    busy.look = [&renderer, &at](ui::Window& w) {
+      const int percent = w.Ctl(w.Id("?Progress")).selected;
+      if (at >= 0 || percent < 20) return;
+      at = percent;
+      QTest::mouseClick(renderer.ControlWidget(w, w.Id("?Cancel")), Qt::LeftButton);
+    };
+    driver_.In("ReportProgress").Timer();
+    driver_.Answer(c.answer);
+    std::string error;
+    EXPECT_EQ(Print(1, &error), c.outcome) << error;
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    EXPECT_GE(at, 20);
+    EXPECT_LT(at, 100);
+    ASSERT_EQ(driver_.messages().size(), asked + 1);
+    EXPECT_EQ(driver_.messages()[asked].request.text, "Do you wish to Cancel the Printing?");
+    EXPECT_EQ(driver_.messages()[asked].request.title, "Cancel Printing?");
+    EXPECT_EQ(server_->Jobs().size(), c.jobs);
+  }
 }
 
 }  // namespace
