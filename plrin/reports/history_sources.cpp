@@ -85,6 +85,7 @@ void HistoryBuilder::TicketSource() {
     // each, and the lines alone.
     ReadTickets(tickets, ticket);
     ReadItems(lines);
+    if (l_.cash) ReadCashLines(lines);
     data::View v(lines);
     v.Fields(fields);
     open(v);
@@ -96,6 +97,7 @@ void HistoryBuilder::TicketSource() {
     Release(ticketSlots_);
     Release(ticketIndex_);
     Release(fetched_);
+    Release(cashHeaders_);
     return;
   }
   // Some items: the lines through the item key, each with its ticket.
@@ -164,6 +166,28 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
     for (std::uint32_t n = 0; n < ids.size(); ++n) ticketIndex_.push_back({ids[n], n});
     std::sort(ticketIndex_.begin(), ticketIndex_.end(),
               [](const TicketAt& a, const TicketAt& b) { return a.id != b.id ? a.id < b.id : a.n < b.n; });
+  }
+}
+
+void HistoryBuilder::ReadCashLines(data::FileManager& lines) {
+  const std::int64_t count = cashLineFile_.Records();
+  if (count <= 0 || count > lines.Records()) return;
+  // A table by the lines' ids while they are dense enough; past that each line is read by its key.
+  const std::uint64_t most = 4 * static_cast<std::uint64_t>(count) + 1024;
+  data::View v(cashLineFile_);
+  v.Fields({"CSD:DetailID", "CSD:HeaderID"});
+  if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  while (v.TryNext() == Status::kOk) {
+    const std::uint32_t id = cashLine_.DetailID;
+    if (id >= most) {
+      Release(cashHeaders_);
+      return;
+    }
+    if (id >= cashHeaders_.size()) {
+      cashHeaders_.reserve(std::max<std::size_t>(std::size_t{id} + 1, cashHeaders_.size() * 2));
+      while (cashHeaders_.size() <= id) cashHeaders_.push_back(kNotKept);
+    }
+    cashHeaders_[id] = cashLine_.HeaderID;
   }
 }
 
