@@ -7,6 +7,7 @@
 // export rows. The pages are those the lines printed one after the other make, whatever the number
 // of threads.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -507,7 +508,9 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   std::unique_ptr<Batch> batch;
   const auto next = [&] {
     batch = print.Empty();
-    batch->steps.reserve(batchSteps);
+    // Room for the batch's steps as the threads are handed them (a test's one batch of every line
+    // grows as a vector does).
+    batch->steps.reserve(std::min<std::size_t>(batchSteps, 4096));
   };
   next();
   // A step made in its batch's place; a full batch is handed on.
