@@ -23,7 +23,7 @@ constexpr int kReaderCacheKib = 2048;
 // most of a line's work). A few blocks go round; a block taken is given back by the next Next().
 class LineReader {
  public:
-  static constexpr std::size_t kBlockLines = 512;
+  static constexpr std::size_t kBlockLines = 256;
   struct Block {
     std::vector<pd::INTKDETRecord> lines = std::vector<pd::INTKDETRecord>(kBlockLines);
     std::size_t count = 0;
