@@ -616,16 +616,42 @@ Picture Picture::Parse(std::string_view picture) {
   }
 }
 
+namespace {
+
+// The pictures a thread formatted with last, parsed: a report's column or an export row's field
+// formats each of its values with one picture, so each picture text is parsed once, not once a
+// value. The answer stays valid until the thread parses a picture text again here.
+const Picture& Parsed(std::string_view picture) {
+  struct Kept {
+    std::string text;
+    Picture parsed;
+  };
+  constexpr std::size_t kKept = 8;
+  thread_local std::array<Kept, kKept> kept;
+  thread_local std::size_t used = 0, next = 0;
+  for (std::size_t i = 0; i < used; ++i) {
+    if (kept[i].text == picture) return kept[i].parsed;
+  }
+  Kept& k = kept[next];
+  next = (next + 1) % kKept;
+  used = std::max(used, next == 0 ? kKept : next);
+  k.text.assign(picture);
+  k.parsed = Picture::Parse(picture);
+  return k.parsed;
+}
+
+}  // namespace
+
 std::string Format(const Decimal& value, const Picture& picture) {
   return FormatWith(value, picture);
 }
 
 std::string Format(const Decimal& value, std::string_view picture) {
-  return FormatWith(value, Picture::Parse(picture));
+  return FormatWith(value, Parsed(picture));
 }
 
 std::string Format(double value, std::string_view picture) {
-  return FormatDouble(value, Picture::Parse(picture));
+  return FormatDouble(value, Parsed(picture));
 }
 
 std::string FormatDouble(double value, const Picture& p) {
@@ -646,11 +672,11 @@ std::string FormatDouble(double value, const Picture& p) {
 }
 
 std::string Format(long long value, std::string_view picture) {
-  return FormatWith(Decimal(value), Picture::Parse(picture));
+  return FormatWith(Decimal(value), Parsed(picture));
 }
 
 std::string Format(std::string_view text, std::string_view picture) {
-  return FormatText(text, Picture::Parse(picture));
+  return FormatText(text, Parsed(picture));
 }
 
 std::string FormatText(std::string_view text, const Picture& p) {
@@ -669,11 +695,11 @@ std::string FormatText(std::string_view text, const Picture& p) {
 }
 
 std::string FormatDate(Date value, std::string_view picture) {
-  return FormatWith(Decimal(value.value), Picture::Parse(picture));
+  return FormatWith(Decimal(value.value), Parsed(picture));
 }
 
 std::string FormatTime(Time value, std::string_view picture) {
-  return FormatWith(Decimal(value.value), Picture::Parse(picture));
+  return FormatWith(Decimal(value.value), Parsed(picture));
 }
 
 std::optional<Decimal> DeformatNumber(std::string_view text) {

@@ -404,9 +404,13 @@ class HistoryBuilder {
   // The cash sale of a posted cash sale line; each sale, and the period of each posting, is read once.
   const CashSale& CashSaleOf(std::uint32_t detail) {
     static const CashSale none;
-    cashLine_.DetailID = detail;
-    if (cashLineFile_.TryFetch("KeyDetailID") != Status::kOk) return none;
-    const std::uint32_t header = cashLine_.HeaderID;
+    std::uint32_t header = detail < cashHeaders_.size() ? cashHeaders_[detail] : kNotKept;
+    if (header == kNotKept) {
+      // A line the pass did not see (or none was made): its own keyed read.
+      cashLine_.DetailID = detail;
+      if (cashLineFile_.TryFetch("KeyDetailID") != Status::kOk) return none;
+      header = cashLine_.HeaderID;
+    }
     auto it = cashSales_.find(header);
     if (it != cashSales_.end()) return it->second;
     CashSale sale;
@@ -563,6 +567,10 @@ class HistoryBuilder {
   // --- committed: unposted cash sales ---
   void UnpostedCashSource();
 
+  // The sales of the posted cash sale lines, read in one pass when every line is read: a keyed read
+  // a line costs about twenty rows of a pass.
+  void ReadCashLines(data::FileManager& lines);
+
   // Gives the items' table and its memory back.
   void ReleaseItems() {
     ItemMap(&itemMemory_).swap(items_);
@@ -653,6 +661,8 @@ class HistoryBuilder {
   pd::CSHEADERRecord cashSale_;
   data::FileManager cashSaleFile_{pd::CSHEADERSchema(), cashSale_};
   std::unordered_map<std::uint32_t, CashSale> cashSales_;
+  // The sale of each posted cash sale line by the line's id (ReadCashLines), kNotKept for none.
+  FileArray<std::uint32_t> cashHeaders_;
   std::unordered_map<std::uint32_t, std::uint32_t> journalPeriods_;
 };
 

@@ -121,6 +121,8 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
       } else {
         SumAsDecimals(locationFrom, at, lb);
       }
+      lb.rowsFrom = locationFrom;
+      lb.rowsTo = at;
       itemSums.Add(locationSums);
     }
     if (itemSums.exact) {
@@ -128,6 +130,8 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
     } else {
       SumAsDecimals(itemFrom, at, ib);
     }
+    ib.rowsFrom = itemFrom;
+    ib.rowsTo = at;
     if (each) {
       each(out, ib, out.locations);
       out.items.clear();

@@ -7,19 +7,25 @@
 // export rows. The pages are those the lines printed one after the other make, whatever the number
 // of threads.
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "platform/core/free_memory.h"
+#include "platform/core/picture.h"
 #include "platform/data/transaction.h"
 #include "platform/report/engine.h"
 #include "platform/report/export_rows.h"
@@ -40,13 +46,58 @@ namespace {
 // The page cache of the history's reading, KiB.
 constexpr int kReadCacheKib = 2048;
 
-std::string QuantityText(const Decimal& d) {
-  return ExportNum(d, "@n-19.4");
+// The export rows' pictures, parsed once.
+const core::Picture& QuantityPicture() {
+  static const core::Picture p = core::Picture::Parse("@n-19.4");
+  return p;
+}
+const core::Picture& MoneyPicture() {
+  static const core::Picture p = core::Picture::Parse("@n-19.2");
+  return p;
+}
+const core::Picture& DatePicture() {
+  static const core::Picture p = core::Picture::Parse("@d1b");
+  return p;
 }
 
-std::string MoneyText(const Decimal& d) {
-  return ExportNum(d, "@n-19.2");
+// The text of a value in a picture without the blanks around it (ExportNum's).
+std::string_view Trimmed(std::string_view text) {
+  text = core::ClipView(text);
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
 }
+
+// An export row made in one text field by field, as JoinRow makes it of its fields (tabs and line
+// ends inside a field shown as blanks).
+class RowText {
+ public:
+  explicit RowText(std::string& out) : out_(out) {}
+  RowText& Field(std::string_view field) {
+    if (!first_) out_ += '\t';
+    first_ = false;
+    const std::size_t at = out_.size();
+    out_.append(field);
+    for (std::size_t i = at; i < out_.size(); ++i) {
+      char& c = out_[i];
+      if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    }
+    return *this;
+  }
+  RowText& Fields(std::initializer_list<std::string_view> fields) {
+    for (const std::string_view f : fields) Field(f);
+    return *this;
+  }
+  // A number in its picture without the blanks around it.
+  RowText& Number(const Decimal& d, const core::Picture& picture) {
+    return Field(Trimmed(core::Format(d, picture)));
+  }
+  RowText& Quantity(const Decimal& d) { return Number(d, QuantityPicture()); }
+  RowText& Money(const Decimal& d) { return Number(d, MoneyPicture()); }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
 
 Decimal Quotient(const Decimal& a, const Decimal& b) {
   return b.IsZero() ? Decimal(0) : (a / b).Round(kMoney);
@@ -71,12 +122,16 @@ constexpr TotalBands kItemTotal{"ItemTotal",        "Item Total", "TOTALITEMQUAN
 
 // What the listing prints, worked out on the reading's thread and drawn on another: each step prints
 // its bands and export rows.
+// Texts a step names by their address are the history's or the print's own, which outlive the
+// print's threads.
 struct ItemHead {  // the item's heading, its column heading and its balance (the listing in detail)
-  std::string item, description, unit, glAccount, text;
+  const std::string* item;
+  const std::string* text;
+  std::string description, unit, glAccount;
   Decimal startQuantity, startAmount;
 };
 struct LocationHead {  // a location's balance
-  std::string text;
+  const std::string* text;
   Decimal startQuantity, startAmount;
 };
 struct Line {  // a row of the history (its texts are the history's, which outlives the print)
@@ -91,17 +146,25 @@ struct Line {  // a row of the history (its texts are the history's, which outli
 struct Total {  // a location's or an item's total; in summary an item's line
   const TotalBands* bands;
   Decimal quantity, cost, average, committed;
-  std::string item, description, unit;  // the item's line in summary
+  const std::string *item, *description, *unit;  // the item's line in summary
 };
 using Step = std::variant<ItemHead, LocationHead, Line, Total>;
 
-// A batch of steps and what drawing them gave, in order.
+// A batch of steps and what drawing them gave, in order. A batch printed is used again, its
+// tables keeping their room.
 struct Batch {
   std::vector<Step> steps;
   std::vector<report::Report::RenderedBand> bands;
   std::vector<std::string> exports;
   std::vector<Decimal> valued;  // in summary: the value of each item printed, for the grand total
   bool taken = false, drawn = false;
+  void Clear() {
+    steps.clear();
+    bands.clear();
+    exports.clear();
+    valued.clear();
+    taken = drawn = false;
+  }
 };
 
 // Draws a batch's steps with a drawing thread's report.
@@ -111,33 +174,40 @@ class Drawer {
       : r_(r), b_(b), summary_(summary), exportRows_(exportRows) {}
 
   void operator()(const ItemHead& h) {
-    r_.SetValue("INM:ItemID", h.item);
+    r_.SetValue("INM:ItemID", *h.item);
     r_.SetValue("INM:Description", h.description);
     r_.SetValue("INM:Unit", h.unit);
     r_.SetValue("INM:GLAccount", h.glAccount);
     Print("ItemHeader");
-    Export({"Item ID:", h.item});
-    Export({"Description:", h.description});
-    Export({"Unit:", h.unit});
-    Export({"GL Account:", h.glAccount});
+    if (exportRows_) {
+      Export().Fields({"Item ID:", *h.item});
+      Export().Fields({"Description:", h.description});
+      Export().Fields({"Unit:", h.unit});
+      Export().Fields({"GL Account:", h.glAccount});
+    }
     Print("DetailHeader");
     ExportLine("Area\tVendor/Customer\tDescription\tJournal\tDate\tType\tQuantity\tAmount\tAverage Cost");
-    r_.SetValue("LOC:DESCRIPTION", h.text);
+    r_.SetValue("LOC:DESCRIPTION", *h.text);
     r_.SetValue("BQSTARTQUANTITY", h.startQuantity);
     r_.SetValue("BQSTARTAMOUNT", h.startAmount);
     r_.SetValue("BQSTARTUNITCOST", Quotient(h.startAmount, h.startQuantity));
     Print("BeginningBal");
-    ExportLine(h.text);
+    ExportLine(*h.text);
   }
   void operator()(const LocationHead& h) {
     const Decimal startCost = Quotient(h.startAmount, h.startQuantity);
-    r_.SetValue("LOC:DESCRIPTION", h.text);
+    r_.SetValue("LOC:DESCRIPTION", *h.text);
     r_.SetValue("BQSTARTQUANTITY", h.startQuantity);
     r_.SetValue("BQSTARTAMOUNT", h.startAmount);
     r_.SetValue("BQSTARTUNITCOST", startCost);
     Print("BeginningBal");
-    Export({h.text, "", "", "", "", "", QuantityText(h.startQuantity), MoneyText(h.startAmount),
-            MoneyText(startCost)});
+    if (exportRows_) {
+      Export()
+          .Fields({*h.text, "", "", "", "", ""})
+          .Quantity(h.startQuantity)
+          .Money(h.startAmount)
+          .Money(startCost);
+    }
   }
   void operator()(const Line& row) {
     const Decimal avg = Quotient(row.amount, row.quantity);
@@ -151,10 +221,19 @@ class Drawer {
     r_.SetValue("HQ:AMOUNT", row.amount);
     r_.SetValue("HQ:AVERAGECOST", avg);
     Print("Detail");
+    if (!exportRows_) return;
     // The journal number in full.
-    Export({*row.area, *row.vendorJob, std::string(row.description),
-            row.journal ? std::to_string(row.journal) : "0", movement::DateText(row.date, "@d1b"), *row.type,
-            QuantityText(row.quantity), MoneyText(row.amount), MoneyText(avg)});
+    char journal[16];
+    const std::string_view journalText(
+        journal, static_cast<std::size_t>(std::to_chars(journal, journal + sizeof journal, row.journal).ptr -
+                                          journal));
+    Export()
+        .Fields({*row.area, *row.vendorJob, row.description, journalText})
+        .Number(Decimal(row.date.value), DatePicture())
+        .Field(*row.type)
+        .Quantity(row.quantity)
+        .Money(row.amount)
+        .Money(avg);
   }
   void operator()(const Total& t) {
     const TotalBands& bands = *t.bands;
@@ -164,26 +243,34 @@ class Drawer {
     if (summary_) {
       if (!t.quantity.IsZero()) {
         b_.valued.push_back(t.cost);
-        r_.SetValue("IQITEMID", t.item);
-        r_.SetValue("IQDESCRIPTION", t.description);
-        r_.SetValue("IQUNITNAME", t.unit);
+        r_.SetValue("IQITEMID", *t.item);
+        r_.SetValue("IQDESCRIPTION", *t.description);
+        r_.SetValue("IQUNITNAME", *t.unit);
         Print("ItemTotalOnly");
-        Export({t.item, t.description, "", "", "", t.unit, QuantityText(t.quantity), MoneyText(t.average),
-                MoneyText(t.cost)});
+        if (exportRows_) {
+          Export()
+              .Fields({*t.item, *t.description, "", "", "", *t.unit})
+              .Quantity(t.quantity)
+              .Money(t.average)
+              .Money(t.cost);
+        }
       }
       return;
     }
     // The total with its export row, the committed and available quantities when some quantity is
     // committed, and the blank line after it.
     Print(bands.band);
-    Export(
-        {"", "", "", "", "", bands.label, QuantityText(t.quantity), MoneyText(t.cost), MoneyText(t.average)});
+    if (exportRows_) {
+      Export().Fields({"", "", "", "", "", bands.label}).Quantity(t.quantity).Money(t.cost).Money(t.average);
+    }
     if (!t.committed.IsZero()) {
       r_.SetValue(bands.committed, t.committed);
       r_.SetValue(bands.available, t.quantity - t.committed);
       Print(bands.committedBand);
-      Export({"", "", "", "", "", "Less Committed Quantity", QuantityText(t.committed)});
-      Export({"", "", "", "", "", "Available Quantity", QuantityText(t.quantity - t.committed)});
+      if (exportRows_) {
+        Export().Fields({"", "", "", "", "", "Less Committed Quantity"}).Quantity(t.committed);
+        Export().Fields({"", "", "", "", "", "Available Quantity"}).Quantity(t.quantity - t.committed);
+      }
     }
     Print("BlankLine");
     ExportLine("");
@@ -191,11 +278,10 @@ class Drawer {
 
  private:
   void Print(const char* band) { b_.bands.push_back(r_.RenderApart(band)); }
-  void Export(const std::vector<std::string>& fields) {
-    if (exportRows_) b_.exports.push_back(report::JoinRow(fields));
-  }
-  void ExportLine(std::string line) {
-    if (exportRows_) b_.exports.push_back(std::move(line));
+  // A new export row, made field by field (only when the run keeps its export rows).
+  RowText Export() { return RowText(b_.exports.emplace_back()); }
+  void ExportLine(std::string_view line) {
+    if (exportRows_) b_.exports.emplace_back(line);
   }
 
   report::Report& r_;
@@ -225,6 +311,18 @@ class ParallelPrint {
   ParallelPrint(const ParallelPrint&) = delete;
   ParallelPrint& operator=(const ParallelPrint&) = delete;
 
+  // An empty batch to fill: one printed already when there is one.
+  std::unique_ptr<Batch> Empty() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (!printed_.empty()) {
+        std::unique_ptr<Batch> b = std::move(printed_.back());
+        printed_.pop_back();
+        return b;
+      }
+    }
+    return std::make_unique<Batch>();
+  }
   // Hands a batch to the threads; waits while as many as they may hold are waiting (a batch's
   // drawing). Then the progress window answers what the user did meanwhile: a run the user stopped
   // throws RunStopped here, and the threads stop with the pages printed so far.
@@ -297,7 +395,7 @@ class ParallelPrint {
         }
         Drawer draw(r, *b, summary_, exportRows);
         for (const Step& step : b->steps) std::visit(draw, step);
-        std::vector<Step>().swap(b->steps);
+        b->steps.clear();
         std::lock_guard<std::mutex> lock(m_);
         b->drawn = true;
         changed_.notify_all();
@@ -332,6 +430,9 @@ class ParallelPrint {
         for (report::Report::RenderedBand& band : b->bands) r.PrintRendered(std::move(band));
         for (std::string& row : b->exports) ctx_.ExportLine(std::move(row));
         for (const Decimal& value : b->valued) grand_ += value;
+        b->Clear();
+        std::lock_guard<std::mutex> lock(m_);
+        if (printed_.size() < limit_) printed_.push_back(std::move(b));
       }
     } catch (...) {
       Fail();
@@ -347,7 +448,8 @@ class ParallelPrint {
   const std::size_t limit_;      // batches held at most
   std::mutex m_;
   std::condition_variable changed_;
-  std::deque<std::unique_ptr<Batch>> batches_;  // handed in, not yet printed, in order
+  std::deque<std::unique_ptr<Batch>> batches_;   // handed in, not yet printed, in order
+  std::vector<std::unique_ptr<Batch>> printed_;  // printed, to be filled again
   bool ended_ = false, stopped_ = false;
   std::exception_ptr failure_;
   Decimal grand_;
@@ -393,22 +495,33 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   pd::INLOCRecord loc;
   data::FileManager locs(pd::INLOCSchema(), loc);
   // The history's rows, and so its texts, which the steps name: held until the print's threads have
-  // ended, however the run ends (made before the print, they go after it).
+  // ended, however the run ends (made before the print, they go after it). The same for the texts of
+  // the balances' headings, each location's made once.
   HistoryRows texts;
+  const std::string itemBalances =
+      asOf.empty() ? "Item Balances as of report printing date" : "Item Balances as of " + asOf;
+  std::unordered_map<const std::string*, std::string> locationTexts;  // by the history's location text
   // From here until the print has finished the report's pages and export rows are the printing
   // thread's.
   ParallelPrint print(ctx, summary, history_detail::PrintThreads());
   const std::size_t batchSteps = history_detail::PrintBatch();
-  auto batch = std::make_unique<Batch>();
-  const auto add = [&](Step step) {
-    batch->steps.push_back(std::move(step));
+  std::unique_ptr<Batch> batch;
+  const auto next = [&] {
+    batch = print.Empty();
+    // Room for the batch's steps as the threads are handed them (a test's one batch of every line
+    // grows as a vector does).
+    batch->steps.reserve(std::min<std::size_t>(batchSteps, 4096));
+  };
+  next();
+  // A step made in its batch's place; a full batch is handed on.
+  const auto add = [&](auto&& step) {
+    batch->steps.emplace_back(std::forward<decltype(step)>(step));
     if (batch->steps.size() >= batchSteps) {
       print.Hand(std::move(batch));
-      batch = std::make_unique<Batch>();
+      next();
     }
   };
-  std::size_t ri = 0;
-  // Each item's steps as the history hands on its balances; its rows follow the last item's.
+  // Each item's steps as the history hands on its balances, each location's rows after its balance.
   const auto each = [&](const History& h, const HistoryBalance& ib,
                         const std::vector<HistoryBalance>& locations) {
     item = {};
@@ -422,26 +535,24 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     items.TryFetch("KeyItemID");  // a missing item prints blank texts and a zero cost
     const Decimal average = Decimal::FromDouble(item.AverageCost, kQty);
     if (!summary) {
-      add(ItemHead{ib.item, Clip(item.Description.str()), Clip(item.Unit.str()), Clip(item.GLAccount.str()),
-                   asOf.empty() ? "Item Balances as of report printing date" : "Item Balances as of " + asOf,
-                   ib.startQuantity, ib.startAmount});
+      add(ItemHead{&ib.item, &itemBalances, Clip(item.Description.str()), Clip(item.Unit.str()),
+                   Clip(item.GLAccount.str()), ib.startQuantity, ib.startAmount});
     }
     Decimal itemQty, itemCost, itemCommitted;
     for (const HistoryBalance& lb : locations) {
       if (!summary) {
-        loc = {};
-        loc.LocationID = lb.location;
-        locs.TryFetch("KeyLocationID");
-        std::string text = "Location: (" + lb.location + ") " + Clip(loc.Description.str());
-        if (!asOf.empty()) text += "     Balances as of " + asOf;
-        add(LocationHead{std::move(text), lb.startQuantity, lb.startAmount});
+        auto [text, made] = locationTexts.try_emplace(&lb.location);
+        if (made) {
+          loc = {};
+          loc.LocationID = lb.location;
+          locs.TryFetch("KeyLocationID");
+          text->second = "Location: (" + lb.location + ") " + Clip(loc.Description.str());
+          if (!asOf.empty()) text->second += "     Balances as of " + asOf;
+        }
+        add(LocationHead{&text->second, lb.startQuantity, lb.startAmount});
       }
       Decimal qty, cost, committed;
-      while (ri < h.rows.size() && (h.rows[ri].item < lb.item ||
-                                    (h.rows[ri].item == lb.item && h.rows[ri].location < lb.location))) {
-        ++ri;
-      }
-      for (; ri < h.rows.size() && h.rows[ri].item == lb.item && h.rows[ri].location == lb.location; ++ri) {
+      for (std::size_t ri = lb.rowsFrom; ri < lb.rowsTo; ++ri) {
         const HistoryRow row = h.rows[ri];
         if (h.beforeRange(row)) continue;
         if (row.Committed()) {
@@ -458,10 +569,10 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       itemCost += cost;
       itemCommitted += committed;
       if (summary) continue;
-      add(Total{&kLocationTotal, qty, cost, average.Round(kMoney), committed, {}, {}, {}});
+      add(Total{&kLocationTotal, qty, cost, average.Round(kMoney), committed, nullptr, nullptr, nullptr});
     }
-    add(Total{&kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted, ib.item, ib.description,
-              ib.unit});
+    add(Total{&kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted, &ib.item, &ib.description,
+              &ib.unit});
   };
   ComputeHistory(
       set, [&] { ctx.progress().Advance(); }, each);
@@ -470,7 +581,8 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   if (summary) {
     r.SetValue("GRANDTOTALVALUE", grand);
     r.Print("GrandTotal");
-    ctx.Export({"", "", "", "", "", "", "", "Total Value:", MoneyText(grand)});
+    ctx.Export({"", "", "", "", "", "", "",
+                "Total Value:", std::string(Trimmed(core::Format(grand, MoneyPicture())))});
   }
 }
 

@@ -1,9 +1,127 @@
 // The inventory history listing's sources: posted ticket lines (pick tickets, adjustments, transfers,
 // A/P, A/R, cash register), purchase orders received not invoiced, and the unposted sales that commit
 // quantities.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/data/transaction.h"
 #include "plrin/reports/history_builder.h"
 
 namespace plr::in::reports::history_detail {
+
+namespace {
+
+// The page cache of the lines' reading thread, KiB (the report's own reading keeps as much).
+constexpr int kReaderCacheKib = 2048;
+
+// Every ticket line read in file order on a thread of its own and handed on in blocks: the builder
+// works one block's lines while the next ones are read (the engine's steps and the rows' values are
+// most of a line's work). A few blocks go round; a block taken is given back by the next Next().
+class LineReader {
+ public:
+  static constexpr std::size_t kBlockLines = 256;
+  struct Block {
+    std::vector<pd::INTKDETRecord> lines = std::vector<pd::INTKDETRecord>(kBlockLines);
+    std::size_t count = 0;
+  };
+
+  explicit LineReader(std::vector<std::string> fields) : fields_(std::move(fields)) {
+    for (Block& b : blocks_) free_.push_back(&b);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~LineReader() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopped_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next block of lines in file order, nullptr once every line is read; throws what the
+  // reading met. The block before it goes back to the reading.
+  const Block* Next() {
+    std::unique_lock<std::mutex> lock(m_);
+    if (taken_ != nullptr) {
+      free_.push_back(taken_);
+      taken_ = nullptr;
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return !full_.empty() || ended_ || failure_; });
+    if (!full_.empty()) {
+      taken_ = full_.front();
+      full_.pop_front();
+      changed_.notify_all();
+      return taken_;
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return nullptr;
+  }
+
+ private:
+  void Run() {
+    try {
+      const data::LongReadCache cache(kReaderCacheKib);
+      pd::INTKDETRecord line;
+      data::FileManager lines(pd::INTKDETSchema(), line);
+      data::View v(lines);
+      v.Fields(fields_);
+      if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+      Block* b = nullptr;
+      while (v.TryNext() == Status::kOk) {
+        if (b == nullptr && (b = Free()) == nullptr) return;  // stopped
+        b->lines[b->count++] = line;
+        if (b->count == kBlockLines) {
+          Hand(b);
+          b = nullptr;
+        }
+      }
+      if (b != nullptr) Hand(b);
+      std::lock_guard<std::mutex> lock(m_);
+      ended_ = true;
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m_);
+      failure_ = std::current_exception();
+    }
+    changed_.notify_all();
+  }
+  // A block to fill, emptied; nullptr once the reading is stopped.
+  Block* Free() {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
+    if (stopped_) return nullptr;
+    Block* b = free_.back();
+    free_.pop_back();
+    b->count = 0;
+    return b;
+  }
+  void Hand(Block* b) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      full_.push_back(b);
+    }
+    changed_.notify_all();
+  }
+
+  const std::vector<std::string> fields_;
+  Block blocks_[4];
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::vector<Block*> free_;
+  std::deque<Block*> full_;  // read, in file order
+  Block* taken_ = nullptr;   // the block the builder works
+  bool stopped_ = false, ended_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace
 
 std::uint32_t HistoryBuilder::KeepOther(std::string_view text) {
   // The longest description is a few hundred characters (the texts it is made of are short).
@@ -83,19 +201,35 @@ void HistoryBuilder::TicketSource() {
   if (l_.items == 0 || (l_.items == 2 && l_.itemList.empty())) {
     // Every line, in file order (the rows are sorted afterwards): the tickets are read first, once
     // each, and the lines alone.
+    // The lines are read on a thread of their own while the builder works those read before, from
+    // the start (under a read transaction of the caller's they are read in it, on this thread).
+    std::optional<LineReader> reader;
+    if (data::ReadTransaction::Current() == 0) reader.emplace(fields);
     ReadTickets(tickets, ticket);
     ReadItems(lines);
-    data::View v(lines);
-    v.Fields(fields);
-    open(v);
-    while (v.TryNext() == Status::kOk) {
-      if (tick_) tick_();
-      TicketLine(line, TicketOf(line.TicketID, tickets, ticket));
+    if (l_.cash) ReadCashLines(lines);
+    if (reader) {
+      while (const LineReader::Block* b = reader->Next()) {
+        for (std::size_t i = 0; i < b->count; ++i) {
+          if (tick_) tick_();
+          const pd::INTKDETRecord& d = b->lines[i];
+          TicketLine(d, TicketOf(d.TicketID, tickets, ticket));
+        }
+      }
+    } else {
+      data::View v(lines);
+      v.Fields(fields);
+      open(v);
+      while (v.TryNext() == Status::kOk) {
+        if (tick_) tick_();
+        TicketLine(line, TicketOf(line.TicketID, tickets, ticket));
+      }
     }
     Release(kept_);
     Release(ticketSlots_);
     Release(ticketIndex_);
     Release(fetched_);
+    Release(cashHeaders_);
     return;
   }
   // Some items: the lines through the item key, each with its ticket.
@@ -164,6 +298,28 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
     for (std::uint32_t n = 0; n < ids.size(); ++n) ticketIndex_.push_back({ids[n], n});
     std::sort(ticketIndex_.begin(), ticketIndex_.end(),
               [](const TicketAt& a, const TicketAt& b) { return a.id != b.id ? a.id < b.id : a.n < b.n; });
+  }
+}
+
+void HistoryBuilder::ReadCashLines(data::FileManager& lines) {
+  const std::int64_t count = cashLineFile_.Records();
+  if (count <= 0 || count > lines.Records()) return;
+  // A table by the lines' ids while they are dense enough; past that each line is read by its key.
+  const std::uint64_t most = 4 * static_cast<std::uint64_t>(count) + 1024;
+  data::View v(cashLineFile_);
+  v.Fields({"CSD:DetailID", "CSD:HeaderID"});
+  if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  while (v.TryNext() == Status::kOk) {
+    const std::uint32_t id = cashLine_.DetailID;
+    if (id >= most) {
+      Release(cashHeaders_);
+      return;
+    }
+    if (id >= cashHeaders_.size()) {
+      cashHeaders_.reserve(std::max<std::size_t>(std::size_t{id} + 1, cashHeaders_.size() * 2));
+      while (cashHeaders_.size() <= id) cashHeaders_.push_back(kNotKept);
+    }
+    cashHeaders_[id] = cashLine_.HeaderID;
   }
 }
 

@@ -121,6 +121,7 @@ struct HistoryBalance {
   const std::string& description;
   const std::string& unit;
   core::Decimal startQuantity, startAmount, endQuantity, endAmount, committed;
+  std::size_t rowsFrom = 0, rowsTo = 0;  // the rows it sums: [rowsFrom, rowsTo) of the list
 };
 
 struct History {

@@ -332,6 +332,31 @@ TEST(PictureTest, EveryPictureOfTheSystemKeepsItsWidth) {
   }
 }
 
+TEST(PictureTest, PictureTextsInTurnEachFormatWithTheirOwn) {
+  // More picture texts than a thread keeps parsed, of every family, taken in turn and again in
+  // another order: each value shows in its own picture, as that picture parsed on its own shows it.
+  const std::string_view pictures[] = {"@n-19.4", "@n-19.2", "@d1b", "@n$9.4", "@t3",          "@s5",
+                                       "@n_6b",   "@d2",     "@n3",  "n-19.4", "@pPage: <<<#p"};
+  const Decimal values[] = {D("1234.5678"), D("-7"), D("0"), D("80000"), D("12.5")};
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+      const std::string_view picture =
+          pictures[round == 1 ? std::size(pictures) - 1 - i : (i * 7) % std::size(pictures)];
+      const Picture parsed = Picture::Parse(picture);
+      for (const Decimal& v : values) {
+        EXPECT_EQ(Format(v, picture), Format(v, parsed)) << picture << " " << v.ToString();
+        EXPECT_EQ(Format(static_cast<long long>(v.ToInt64()), picture), Format(Decimal(v.ToInt64()), parsed))
+            << picture;
+        EXPECT_EQ(FormatDate(Date(static_cast<std::int32_t>(v.ToInt64())), picture),
+                  Format(Decimal(v.ToInt64()), parsed))
+            << picture;
+      }
+      EXPECT_EQ(Format(std::string_view("12.5"), picture), FormatText("12.5", parsed)) << picture;
+      EXPECT_EQ(Format(2.25, picture), FormatDouble(2.25, parsed)) << picture;
+    }
+  }
+}
+
 TEST(PictureTest, ParseRecognisesEveryFamily) {
   const Picture n = Picture::Parse("@n$-15.4b");
   EXPECT_EQ(n.kind, Picture::Kind::kNumber);

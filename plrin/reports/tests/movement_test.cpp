@@ -332,6 +332,31 @@ class MovementTest : public ReportsTest {
     return out;
   }
 
+  // Each balance names the stretch of the list that holds its rows, every row of its item (and
+  // location) and no other; the items' and locations' stretches follow each other over the list.
+  static void ExpectBalancesNameTheirRows(const History& h, const std::string& name) {
+    std::size_t at = 0;
+    for (const HistoryBalance& b : h.locations) {
+      EXPECT_EQ(b.rowsFrom, at) << name << " " << b.item << "/" << b.location;
+      EXPECT_LT(b.rowsFrom, b.rowsTo) << name;
+      for (std::size_t i = b.rowsFrom; i < b.rowsTo && i < h.rows.size(); ++i) {
+        EXPECT_EQ(h.rows[i].item + "/" + h.rows[i].location, b.item + "/" + b.location)
+            << name << " row " << i;
+      }
+      at = b.rowsTo;
+    }
+    EXPECT_EQ(at, h.rows.size()) << name;
+    at = 0;
+    for (const HistoryBalance& b : h.items) {
+      EXPECT_EQ(b.rowsFrom, at) << name << " " << b.item;
+      for (std::size_t i = b.rowsFrom; i < b.rowsTo && i < h.rows.size(); ++i) {
+        EXPECT_EQ(h.rows[i].item, b.item) << name << " row " << i;
+      }
+      at = b.rowsTo;
+    }
+    EXPECT_EQ(at, h.rows.size()) << name;
+  }
+
   std::uint32_t detail_ = 0;
   std::uint32_t invoiceLine_ = 0;
 };
@@ -425,6 +450,7 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
     const History h = ComputeHistory(Read(id));
     EXPECT_EQ(Rows(h), c.rows) << c.name;
     EXPECT_EQ(Balances(h), c.balances) << c.name;
+    ExpectBalancesNameTheirRows(h, c.name);
   }
   // An empty item list under "List" limits no item: the set prints as with "All".
   const History listed =
