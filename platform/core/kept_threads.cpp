@@ -1,5 +1,8 @@
 #include "platform/core/kept_threads.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <deque>
 #include <thread>
 #include <utility>
@@ -89,7 +92,16 @@ int TaskGroup::started() const {
 }
 
 unsigned Processors() {
-  static const unsigned count = std::thread::hardware_concurrency();
+  // The processors the process may run on (its affinity: `taskset`, a container's cpuset), not all
+  // the machine's: threads beyond them only take turns on the same processors.
+  static const unsigned count = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+      return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
   return count;
 }
 
