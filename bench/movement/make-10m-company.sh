@@ -2,7 +2,9 @@
 # The history listing of ten million movements: makes the company once (100,000 items, 10,000,000
 # ticket lines, about 3.3 GB: plr_demo --size custom), then previews the history listing and writes
 # its PDF as a user does (report_pdf_bench <company> history) and prints its time, pages, peak
-# memory, the temporary disk it used at its peak and how long its temporary files took to go.
+# memory (the bench's own sampler, and sampled from outside with where it was at its peak), the
+# temporary disk it used at its peak and how long its temporary files took to go, and checks the
+# item totals printed on the first and last pages against the stored rows (check_totals.py).
 #
 #   bench/movement/make-10m-company.sh <Release build folder> [company folder] [ticket lines]
 #
@@ -71,10 +73,42 @@ openBytes() {
 ) &
 sampler=$!
 
+# From outside the process, every 0.1 s: its anonymous memory (RssAnon), the peak kept, and the
+# process's mappings at that peak, to say where the memory was (the main heap, the threads' malloc
+# arenas, their stacks, the rest).
+anonPeakFile=$scratch.anon
+smapsAtPeak=$scratch.smaps
+echo 0 >"$anonPeakFile"
+(
+  set +e +o pipefail
+  pid=""
+  while [ -z "$pid" ]; do
+    pid=$(pgrep -n -f "^$bench $company " || true)
+    [ -n "$pid" ] || sleep 0.05
+  done
+  peak=0
+  while [ -r /proc/"$pid"/status ]; do
+    anon=0
+    while read -r key value _; do
+      if [ "$key" = "RssAnon:" ]; then anon=$value; break; fi
+    done </proc/"$pid"/status 2>/dev/null
+    if [ "${anon:-0}" -gt $((peak + 256)) ]; then
+      peak=$anon
+      echo "$peak" >"$anonPeakFile"
+      cat /proc/"$pid"/smaps >"$smapsAtPeak.new" 2>/dev/null && mv "$smapsAtPeak.new" "$smapsAtPeak"
+    elif [ "${anon:-0}" -gt "$peak" ]; then
+      peak=$anon
+      echo "$peak" >"$anonPeakFile"
+    fi
+    sleep 0.1
+  done
+) &
+anonSampler=$!
+
 timing=$scratch.time
 runtime=$(mktemp -d /tmp/plr-hist-runtime-XXXXXX)  # Qt's runtime folder, kept out of the count
 # A failed run stops the sampler too (it samples until it is killed) and leaves no file behind.
-trap 'kill "$sampler" 2>/dev/null || true; rm -rf "$scratch" "$kept" "$runtime" "$peakFile" "$timing" "$scratch.out"' EXIT
+trap 'kill "$sampler" "$anonSampler" 2>/dev/null || true; rm -rf "$scratch" "$kept" "$runtime" "$peakFile" "$timing" "$scratch.out" "$anonPeakFile" "$smapsAtPeak" "$smapsAtPeak.new"' EXIT
 TMPDIR=$scratch XDG_RUNTIME_DIR=$runtime /usr/bin/time -f "%e %U %S %M" -o "$timing" "$bench" "$company" history --keep "$kept" | tee "$scratch.out"
 ended=$(date +%s.%N)
 # How long the run's temporary files take to go once the run has ended (they go as it ends).
@@ -82,6 +116,7 @@ while [ -n "$(ls -A "$scratch" 2>/dev/null)" ]; do sleep 0.1; done
 gone=$(echo "$(date +%s.%N) - $ended" | bc)
 kill "$sampler" 2>/dev/null || true
 wait "$sampler" 2>/dev/null || true
+wait "$anonSampler" 2>/dev/null || true
 
 read -r wall user sys peakKb <"$timing"
 pdf=$(find "$kept" -name '*.pdf' -printf '%s\n' | head -1)
@@ -97,9 +132,47 @@ printf '  time                  %s s made and previewed, %s s to its PDF; %s s w
   "$(echo "$user + $sys" | bc)" "$user" "$sys"
 printf '  memory                %s MiB above the open company (sampler), %s MiB peak resident\n' "${above:-?}" \
   "$(echo "scale=1; $peakKb / 1024" | bc)"
+openAnon=$(sed -n 's/^anonymous memory with the company open: \([0-9.]*\) MiB.*/\1/p' "$scratch.out" | head -1)
+read -r outsideKb <"$anonPeakFile"
+printf '  memory from outside   %s MiB above the open company (%s MiB of anonymous memory at the peak, every 0.1 s)\n' \
+  "$(echo "scale=1; $outsideKb / 1024 - ${openAnon:-0}" | bc)" "$(echo "scale=1; $outsideKb / 1024" | bc)"
+if [ -s "$smapsAtPeak" ]; then
+  # Anonymous resident memory at the peak by kind: the main heap; the threads' stacks (8 MiB
+  # mappings); the malloc arenas (mappings in 64 MiB reservations); the rest.
+  python3 - "$smapsAtPeak" <<'PY'
+import re, sys
+anon, count, kind = {}, {}, None
+for line in open(sys.argv[1]):
+    m = re.match(r"([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)", line)
+    if m:
+        start, end, perms, name = int(m[1], 16), int(m[2], 16), m[3], m[4].strip()
+        size = (end - start) // 1024
+        kind = "other"
+        if name == "[heap]":
+            kind = "main heap"
+        elif name == "[stack]" or (not name and perms == "rw-p" and size == 8192):
+            kind = "stacks"
+        elif not name and perms == "rw-p" and start % (64 << 20) == 0 and size <= 65536:
+            kind = "arenas"
+        count[kind] = count.get(kind, 0) + 1
+    elif line.startswith("Anonymous:") and kind:
+        anon[kind] = anon.get(kind, 0) + int(line.split()[1])
+mib = lambda k: anon.get(k, 0) / 1024
+print("  anonymous at the peak main heap %.1f, %d arenas %.1f, %d stacks %.1f, the rest %.1f MiB"
+      % (mib("main heap"), count.get("arenas", 0), mib("arenas"), count.get("stacks", 0), mib("stacks"), mib("other")))
+PY
+fi
 read -r peakAll peakRun peakPdf <"$peakFile"
 mib() { echo "scale=1; $1 / 1048576" | bc; }
 printf '  temporary disk, peak  %s MiB in all: the report run %s MiB, the PDF writer'"'"'s work files %s MiB (the PDF: %s MiB)\n' \
   "$(mib "$peakAll")" "$(mib "$peakRun")" "$(mib "$peakPdf")" "$(mib "${pdf:-0}")"
 printf '  temporary files gone  %.2f s after the run\n' "$gone"
-rm -f "$peakFile" "$timing" "$scratch.out"
+# A few printed figures against the stored rows: the item and location totals of the first and the
+# last 300 pages against the items' and locations' stored quantities.
+pdfFile=$(find "$kept" -name '*.pdf' | head -1)
+if [ -n "$pdfFile" ] && [ "${pages:-0}" -gt 0 ] && command -v pdftotext >/dev/null; then
+  firstPages=$((pages < 300 ? pages : 300))
+  python3 "$(dirname "$0")/check_totals.py" "$pdfFile" "$company/company.db" 1 "$firstPages" \
+    $((pages > 300 ? pages - 299 : 1)) "$pages" || echo "  printed totals differ from the stored rows"
+fi
+rm -f "$peakFile" "$timing" "$scratch.out" "$anonPeakFile" "$smapsAtPeak"

@@ -1,5 +1,9 @@
 #include "platform/core/kept_threads.h"
 
+#include <malloc.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <deque>
 #include <thread>
 #include <utility>
@@ -62,6 +66,18 @@ class KeptThreads {
   int idle_ = 0;  // threads waiting, less the tasks queued for them
 };
 
+// malloc gives each thread that allocates an arena of its own, up to eight a processor, and the
+// thread keeps it: what one thread frees serves only its arena's threads, and each arena holds free
+// pages of its own. A long report's dozen threads (its drawing threads, a page pack's, a PDF's page
+// threads) so held a dozen arenas of megabytes each, a third of the report's memory above the open
+// company. The process's threads share a few instead, a quarter of the processors' count and at
+// least two (the main thread's and one more): set as the library loads, before any thread of the
+// process allocates. On the history of a million movements the peak fell by 5.5 MiB, the time
+// within the machine's spread (bench/README.md).
+[[maybe_unused]] const bool arenasShared = [] {
+  return mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, Processors() / 4))) == 1;
+}();
+
 }  // namespace
 
 void TaskGroup::Run(std::function<void()> task) {
@@ -89,7 +105,16 @@ int TaskGroup::started() const {
 }
 
 unsigned Processors() {
-  static const unsigned count = std::thread::hardware_concurrency();
+  // The processors the process may run on (its affinity: `taskset`, a container's cpuset), not all
+  // the machine's: threads beyond them only take turns on the same processors.
+  static const unsigned count = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+      return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
   return count;
 }
 

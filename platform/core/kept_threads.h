@@ -34,7 +34,7 @@ class TaskGroup {
   int started_ = 0;
 };
 
-// How many processors the process may use, read once (each read of the count opens a file).
+// How many processors the process may use (its affinity), read once.
 unsigned Processors();
 
 }  // namespace plr::core

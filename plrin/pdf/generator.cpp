@@ -95,11 +95,11 @@ void OpenWithDesktop(const std::string& program, const fs::path& file) {
 // --- settings ---
 
 int PdfReportGenerator::DefaultPageThreads() {
-  // Half the machine, the writing thread one of it: more page threads write a long PDF sooner, but
-  // each one more costs processor time in waking, handing over and caches shared, and the machine
-  // is the user's too.
+  // Every processor the process may use, the writing thread one of them: a long PDF is written
+  // after its pages are made, when the report's own threads are done, and reading, drawing and
+  // deflating its pages is nearly all of its work.
   const int processors = static_cast<int>(core::Processors());
-  return std::clamp(processors / 2 - 1, 1, 8);
+  return std::clamp(processors - 1, 1, 15);
 }
 
 PdfReportGenerator::PdfReportGenerator() : opener_(OpenWithDesktop) {

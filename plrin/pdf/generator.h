@@ -217,7 +217,7 @@ class PdfReportGenerator {
   // whatever pageThreads says: threads cost more processor time in waking, handing pages over and
   // filling their caches than they save on a batch that takes a fraction of a second.
   int shortBatchPages = 1000;
-  // Half the machine's processors less one (the writing thread has one), at least 1, at most 8.
+  // The processors the process may use less one (the writing thread has one), at least 1, at most 15.
   static int DefaultPageThreads();
 
   // Opens the result (default: OpenWithDesktop). Tests install a recorder.

@@ -1,8 +1,10 @@
 #include "platform/core/kept_threads.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -41,6 +43,30 @@ TEST(KeptThreads, TasksRunAtOnceEachOnAThreadAndTheThreadsAreKept) {
     group.Run([&] { later.insert(std::this_thread::get_id()); });
   }  // the group's end waits for its task
   for (const std::thread::id& id : later) EXPECT_TRUE(first.count(id)) << "a thread was started again";
+}
+
+// The count is the processors the process may run on: a process held to one (taskset -c 0) that
+// counted the machine's would start a page thread a processor it cannot use. Checked in a process of
+// its own (the count is read once a process), held to one processor before it first asks.
+TEST(KeptThreads, ProcessorsAreThoseTheProcessMayRunOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        cpu_set_t now;
+        CPU_ZERO(&now);
+        if (sched_getaffinity(0, sizeof now, &now) != 0) std::_Exit(2);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+          if (CPU_ISSET(cpu, &now)) {
+            CPU_SET(cpu, &one);
+            break;
+          }
+        }
+        if (sched_setaffinity(0, sizeof one, &one) != 0) std::_Exit(3);
+        std::_Exit(Processors() == 1 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
