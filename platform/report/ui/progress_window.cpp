@@ -107,8 +107,7 @@ class ProgressWindow : public ui::WindowManager {
  private:
   void AskCancel() {
     if (ended_) return;
-    if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kExclamation, texts_.buttonYesNo,
-                    2) != 1) {
+    if (ui::Message(texts_.cancelText, texts_.cancelTitle, texts_.questionIcon, texts_.buttonYesNo, 2) != 1) {
       return;
     }
     rowsPerTick_ = 1;
@@ -116,7 +115,7 @@ class ProgressWindow : public ui::WindowManager {
       End(ProgressOutcome::kCancelled);
       return;
     }
-    switch (ui::Message(texts_.partialText, texts_.partialTitle, ui::MessageIcon::kExclamation,
+    switch (ui::Message(texts_.partialText, texts_.partialTitle, texts_.questionIcon,
                         texts_.buttonYesNoIgnore, 2)) {
       case 1:
         End(ProgressOutcome::kPartial);

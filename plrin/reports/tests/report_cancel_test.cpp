@@ -90,6 +90,9 @@ enum class How { kClick, kEsc, kCloseBox };
 // What the run gives.
 enum class Gives { kPagesSoFar, kWholeReport, kNothing };
 
+const char* const kAreYouSure = "Are you sure you want to CANCEL this Report?";
+const char* const kSoFar = "Report Cancellation Requested!||Preview Report generated so far?";
+
 class ReportCancel : public ReportsTest {
  protected:
   void SetUp() override {
@@ -148,6 +151,15 @@ class ReportCancel : public ReportsTest {
       out.push_back(driver_.messages()[i].request.text);
     return out;
   }
+  // The icons of the Cancel questions asked since `from` (one each).
+  std::vector<ui::MessageIcon> CancelIcons(std::size_t from) const {
+    std::vector<ui::MessageIcon> out;
+    for (std::size_t i = from; i < driver_.messages().size(); ++i) {
+      const ui::MessageRequest& m = driver_.messages()[i].request;
+      if (m.title == "Question" && (m.text == kAreYouSure || m.text == kSoFar)) out.push_back(m.icon);
+    }
+    return out;
+  }
   std::vector<std::string> LeftInTemp() const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(temp_))
@@ -165,9 +177,6 @@ class ReportCancel : public ReportsTest {
   std::string oldTemp_;
   bool cancelled_ = false;
 };
-
-const char* const kAreYouSure = "Are you sure you want to CANCEL this Report?";
-const char* const kSoFar = "Report Cancellation Requested!||Preview Report generated so far?";
 
 struct Case {
   const char* name;
@@ -232,6 +241,9 @@ TEST_F(ReportCancel, TheValuationAnswersCancelWhileItsLinesPrint) {
                                          "The PDF file was saved as|" + pdf});
     }
     EXPECT_EQ(Asked(asked), questions);
+    // A stock report asks its Cancel questions with the question icon.
+    EXPECT_EQ(CancelIcons(asked),
+              std::vector<ui::MessageIcon>(c.answers.size() > 1 ? 2 : 1, ui::MessageIcon::kQuestion));
     EXPECT_EQ(desktop_.printed().size(), printed);
     switch (c.gives) {
       case Gives::kPagesSoFar: {
@@ -369,6 +381,9 @@ TEST_F(ReportCancel, TheHistoryStopsWhileItsRowsAreReadAndWhileItsPagesAreDrawn)
     std::vector<std::string> questions{kAreYouSure};
     if (c.answers.size() > 1) questions.emplace_back(kSoFar);
     EXPECT_EQ(Asked(asked), questions);
+    // The movement reports ask them with the warning icon.
+    EXPECT_EQ(CancelIcons(asked),
+              std::vector<ui::MessageIcon>(c.answers.size() > 1 ? 2 : 1, ui::MessageIcon::kExclamation));
     EXPECT_EQ(desktop_.printed().size(), printed);
     if (c.gives == Gives::kPagesSoFar) {
       EXPECT_EQ(response, 1);
