@@ -23,10 +23,6 @@ using movement::Clip;
 // The places of the ticket and grand totals (and of the printed lines).
 constexpr int kTotalPlaces = 2;
 
-constexpr const char* kChangedMeanwhile =
-    "Another user changed the company while the Cancel question waited for an answer, so the listing "
-    "would not show one state of it. Run the report again.";
-
 // Where a line's stock goes, by its type; every type gets its own text.
 std::string Destination(const pd::INTKDETRecord& d) {
   const std::string type = Clip(d.Type.str());
@@ -61,20 +57,13 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   data::FileManager items(pd::INMASTERSchema(), m);
 
   // The whole listing reads one state of the company, and takes it for reading once: each ticket's
-  // lines are a few rows, which read one by one would each take the database again.
+  // lines are a few rows, which read one by one would each take the database again. The read is
+  // kept while the progress window's Cancel question waits, so the listing goes on at its one state.
   data::ReadTransaction read({tickets, lines, assemblies, items});
   if (!read.Started()) throw std::runtime_error(data::LastError().Message());
-  // The read is paused while the progress window asks its Cancel question (data::ReadPause). When
-  // another user changed the company meanwhile, what follows would not be the state the pages so
-  // far were read from: the listing stops rather than print totals of two states.
-  auto sameState = [&read] {
-    if (read.Moved()) throw std::runtime_error(kChangedMeanwhile);
-  };
-  // Printing an entry may look at the user too (before each band).
   auto emit = [&](TicketListEntry&& e) {
     if (each) {
       each(e);
-      sameState();
     } else {
       out.entries.push_back(std::move(e));
     }
@@ -150,10 +139,7 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
     counted = false;
   };
   while (v.TryNext() == Status::kOk) {
-    if (tick) {
-      tick();
-      sameState();
-    }
+    if (tick) tick();
     closeTicket();
     int lineCount = 0;
     auto add = [&](TicketListEntry e) {
