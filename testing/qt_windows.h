@@ -17,29 +17,9 @@
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/script_driver.h"
 #include "platform/ui/window.h"
+#include "testing/busy_host.h"
 
 namespace plr::testlib {
-
-// The scripted driver as the window host, with what the user does while a window's procedure is
-// busy: `look` runs each time the busy window looks at its input (a progress window's work between
-// its units), where a test clicks or types on the real widgets.
-class BusyHost : public ui::WindowHost {
- public:
-  explicit BusyHost(ui::ScriptDriver& driver) : driver_(driver) {}
-  void Opened(ui::Window& w) override { driver_.Opened(w); }
-  void Changed(ui::Window& w) override { driver_.Changed(w); }
-  void Closed(ui::Window& w, int response) override { driver_.Closed(w, response); }
-  void Abandoned(ui::Window& w) noexcept override { driver_.Abandoned(w); }
-  void WaitForInput(ui::Window& w) override { driver_.WaitForInput(w); }
-  void TakeInputMeanwhile(ui::Window& w) override {
-    driver_.Changed(w);
-    if (look) look(w);
-  }
-  std::function<void(ui::Window&)> look;
-
- private:
-  ui::ScriptDriver& driver_;
-};
 
 // A step for the scripted driver: the window it waits on shown and made active, as the user has it
 // (a new window is not active until the system says, and keys go to the active window only).

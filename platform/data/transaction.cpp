@@ -207,41 +207,6 @@ std::uint64_t ReadTransaction::Current() {
   return threadReadNumber;
 }
 
-ReadPause::ReadPause() {
-  // A server keeps what each open read sees beside the other users' saves, which it never holds
-  // back; its reads are kept across the question, and go on at the very state they read. (Its
-  // snapshots name every transaction of the server, not the company's alone: a read paused there
-  // would seem moved by any other database's work.)
-  if (threadRead == nullptr || Company::OnServer()) return;
-  db::Connection* c = db::ExistingThreadConnection();
-  if (c == nullptr || !c->reading() || c->transactionDepth() != 0 || !c->InTransaction()) return;
-  const ErrorState kept = LastError();
-  version_ = c->DataVersion();
-  c->reading() = false;
-  c->Exec("ROLLBACK");
-  SetError(kept);
-  read_ = threadRead;
-  threadReadNumber = 0;
-}
-
-ReadPause::~ReadPause() {
-  if (read_ == nullptr || threadRead != read_) return;
-  const ErrorState kept = LastError();
-  db::Connection* c = db::ExistingThreadConnection();
-  // A read that cannot begin again reads each statement's own state from here: not one state.
-  if (c == nullptr || c->transactionDepth() != 0 || c->InTransaction() || c->BeginRead() != db::kOk) {
-    read_->moved_ = true;
-    SetError(kept);
-    return;
-  }
-  c->reading() = true;
-  threadReadNumber = NextReadNumber();
-  // The data version read inside the new transaction is that of the state it reads.
-  const std::int64_t version = c->DataVersion();
-  if (version < 0 || version != version_) read_->moved_ = true;
-  SetError(kept);
-}
-
 int Transaction::Depth() {
   db::Connection* c = db::ExistingThreadConnection();
   return c != nullptr ? c->transactionDepth() : 0;

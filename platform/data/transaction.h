@@ -74,9 +74,9 @@ class Transaction {
 //   ... views and fetches ...
 //                              // it ends when it goes out of scope
 //
-// A question the user may leave open as long as he likes is asked under a ReadPause, never inside
-// the read: on the embedded engine an open read keeps every other user's saves from being folded
-// into the company's file.
+// A question asked in the middle of the read (a report's Cancel question) keeps it: the reads after
+// the answer see the same state. Other users' saves go on meanwhile; on the embedded engine they
+// wait in the log, which is folded into the company's file past the read's state once it ends.
 class ReadTransaction {
  public:
   explicit ReadTransaction(std::initializer_list<std::reference_wrapper<FileManager>> files);
@@ -87,38 +87,14 @@ class ReadTransaction {
   Status StartStatus() const { return start_; }
   bool Started() const { return start_ == Status::kOk; }
 
-  // The read was paused (ReadPause) and another user changed the company meanwhile (or the read
-  // could not begin again): what is read now is not the state read before the pause.
-  bool Moved() const { return moved_; }
-
-  // The read transaction open on the calling thread as a number no other one of the process had
-  // (a pause ends one and begins another); 0 while none is open. What a read learnt of the rows
-  // (that a view has no more) holds only while the number stays the same.
+  // The read transaction open on the calling thread as a number no other one of the process had;
+  // 0 while none is open. What a read learnt of the rows (that a view has no more) holds only while
+  // the number stays the same.
   static std::uint64_t Current();
 
  private:
-  friend class ReadPause;
   Status start_ = Status::kNotOpen;
-  bool own_ = false;    // this guard began the transaction (and ends it)
-  bool moved_ = false;  // see Moved()
-};
-
-// Ends the calling thread's read transaction for as long as it lives and begins it again after, for
-// a question asked in the middle of a long read (a report's Cancel question). When nobody changed
-// the company meanwhile the read goes on at the very state it read before; otherwise at the later
-// one, and the read says so (ReadTransaction::Moved). Nothing when no read transaction of the thread
-// is open (none, or only one nested in a writing transaction), and nothing on a database server,
-// whose open reads hold back no other user's save: there the read is kept, at its one state.
-class ReadPause {
- public:
-  ReadPause();
-  ~ReadPause();
-  ReadPause(const ReadPause&) = delete;
-  ReadPause& operator=(const ReadPause&) = delete;
-
- private:
-  ReadTransaction* read_ = nullptr;  // the read paused; nullptr when nothing was
-  std::int64_t version_ = -1;        // the company's data version the read saw
+  bool own_ = false;  // this guard began the transaction (and ends it)
 };
 
 // While it lives, the calling thread's connection keeps `kib` KiB of pages in its page cache at

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/core/case_variants.h"
 #include "platform/core/text.h"
 #include "platform/ui/edit_in_place.h"
 
@@ -15,7 +16,7 @@ namespace plr::ui {
 bool StepLocator::TakeKey(Browse& browse, KeyCode key) {
   std::string typed = KeyText(key);
   if (typed.empty()) return false;
-  browse.LocateTyped(std::move(typed));
+  browse.LocateTyped(std::move(typed), ignoreCase);
   return true;
 }
 
@@ -65,7 +66,7 @@ bool IncrementalLocator::TakeKey(Browse& browse, KeyCode key) {
     return false;
   }
   Show(browse);
-  browse.LocateTyped(text_);
+  browse.LocateTyped(text_, ignoreCase);
   return true;
 }
 
@@ -75,7 +76,7 @@ void IncrementalLocator::TakeAccepted(Browse& browse, const Event& accepted) {
   Window& w = browse.manager().window();
   text_ = accepted.text.empty() ? w.Screen(control) : accepted.text;
   Show(browse);
-  browse.LocateTyped(text_);
+  browse.LocateTyped(text_, ignoreCase);
   w.Select(browse.listControl());
 }
 
@@ -102,7 +103,7 @@ void IncrementalLocator::Reset(Browse& browse) {
 
 void EntryLocator::TakeAccepted(Browse& browse, const Event&) {
   Window& w = browse.manager().window();
-  browse.LocateTyped(w.Screen(control));
+  browse.LocateTyped(w.Screen(control), ignoreCase);
   w.Select(browse.listControl());
 }
 
@@ -450,7 +451,7 @@ void Browse::Locate(const std::vector<core::Value>& values) {
   Fill(std::move(page), select);
 }
 
-void Browse::LocateTyped(std::string text) {
+void Browse::LocateTyped(std::string text, bool ignoreCase) {
   std::vector<core::Value> values;
   for (const std::string& field : source_.OrderFields()) {
     const auto fixed = std::find_if(ranges_.begin(), ranges_.end(), [&](const Range& r) {
@@ -459,8 +460,43 @@ void Browse::LocateTyped(std::string text) {
     if (fixed == ranges_.end()) break;
     values.push_back(fixed->low->Get());
   }
+  if (ignoreCase && !text.empty()) {
+    if (std::optional<std::string> variant = VariantOnFile(values, text)) text = std::move(*variant);
+  }
   values.emplace_back(std::move(text));
   Locate(values);
+}
+
+// The rows beginning with a case variant of the text lie scattered in a text order ("AB..." before
+// "Ab..." before "ab..."): from the least variant, each step reads the row at the variant reached and
+// goes on from that row to the next variant not below it (core::CaseVariantAtOrAfter), passing over
+// the rows between, until a row begins with one. A few reads of one row each, whatever the list's size.
+std::optional<std::string> Browse::VariantOnFile(std::vector<core::Value> values, const std::string& typed) {
+  const std::size_t term = values.size();
+  std::optional<std::string> variant = core::CaseVariantAtOrAfter(typed, "");
+  std::vector<SourceRow> row;
+  for (int step = 0; variant && step < 256; ++step) {
+    values.resize(term);
+    values.emplace_back(*variant);
+    row.clear();
+    if (!source_.Locate(values, 1, row) || row.empty()) return std::nullopt;
+    source_.Load(row.front());
+    const std::vector<core::Value> at = source_.BufferOrderValues();
+    if (at.size() <= term) return std::nullopt;
+    // Past the rows the leading values hold: none of theirs begins with the text.
+    for (std::size_t i = 0; i < term; ++i) {
+      if (core::CompareValues(at[i], values[i]) != 0) return std::nullopt;
+    }
+    const std::string found = core::ValueToString(at[term]);
+    if (found.size() >= typed.size() &&
+        core::EqualNoCase(std::string_view(found).substr(0, typed.size()), typed))
+      return variant;
+    std::optional<std::string> next = core::CaseVariantAtOrAfter(typed, found);
+    // The source answers the last row when none is at or after the variant: nothing further.
+    if (!next || *next <= *variant) return std::nullopt;
+    variant = std::move(next);
+  }
+  return std::nullopt;
 }
 
 void Browse::ScrollOne(bool up) {

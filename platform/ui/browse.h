@@ -33,6 +33,8 @@ class Locator {
   // The user accepted the locator's entry control (the event says what was typed there).
   virtual void TakeAccepted(Browse&, const Event&) {}
   int control = 0;  // entry showing or taking the typed text (0 none)
+  // Typed text finds the rows beginning with it in any case (see Browse::LocateTyped).
+  bool ignoreCase = false;
 };
 
 // Each typed character moves to the first row at or after that character.
@@ -130,8 +132,10 @@ class Browse : public WindowComponent, public ListData {
   virtual void Locate(const std::vector<core::Value>& values);
   // Moves the list to the first row at or after what the user typed into a locator: the order's
   // leading terms that a range holds to one value (the family of a list of one family's rows) take
-  // that value, and the text goes to the first term after them.
-  void LocateTyped(std::string text);
+  // that value, and the text goes to the first term after them. Ignoring case, to the first row in
+  // the order whose term begins with the text in any case ("audit-b01" reaches AUDIT-B01 and
+  // audit-b01, whichever comes first), or as the case is typed when no row does.
+  void LocateTyped(std::string text, bool ignoreCase = false);
   virtual void ScrollOne(bool up);
   virtual void ScrollPage(bool up);
   virtual void ScrollEnd(bool bottom);
@@ -197,6 +201,9 @@ class Browse : public WindowComponent, public ListData {
   std::vector<SourceRow> AllRows();
   void PressButton(int control);
   Locator* CurrentLocator();
+  // The case variant of `typed` that the first row beginning with it in any case begins with, after
+  // the leading values `values`; none when no row does.
+  std::optional<std::string> VariantOnFile(std::vector<core::Value> values, const std::string& typed);
 
   WindowManager& wm_;
   int list_;

@@ -158,14 +158,16 @@ void ItemListReport::OutputPages() {
   // The PDF and the e-mail with it: run by the previewer's buttons while it stays open, or after
   // it for a request its output left. True when the report was e-mailed (or, for a PDF alone, written).
   auto pdfAndMail = [&](bool mail) {
+    std::filesystem::path target;
     if (mail) {
-      // The attachment is this run's own file, never a shared name another run may overwrite.
+      // The attachment is this run's own file, never a shared name another run may overwrite. It
+      // stays apart from PDFFILENAME, which "Generate PDF File" proposes: the run's folder and the
+      // file in it are removed when the run ends.
       ReportPdfRequested = 1;
       pd::EMAILME = 1;
       ReportPdfView = 0;
       pdfWriter.SetRunAfter(false);
-      pd::PDFFILENAME = (runFolder()->path() / kPdfName).string();
-      pdfWriter.SetFileName(pd::PDFFILENAME.str());
+      target = runFolder()->path() / kPdfName;
     } else {
       ui::FileDialogRequest r;
       r.title = "PDF File Name and Location";
@@ -184,8 +186,9 @@ void ItemListReport::OutputPages() {
                           ? 1
                           : 0;
       pdfWriter.SetRunAfter(ReportPdfView != 0);
-      pdfWriter.SetFileName(core::Clip(pd::PDFFILENAME.str()));
+      target = core::Clip(pd::PDFFILENAME.str());
     }
+    pdfWriter.SetFileName(target.string());
     const pdf::PdfRunResult made = pdfWriter.GeneratePDF(PRINTPREVIEWQUEUE, true, 0, 0);
     ReportPdfRequested = 0;
     if (!made.ok()) {
@@ -196,8 +199,7 @@ void ItemListReport::OutputPages() {
       }
       return false;
     }
-    const std::filesystem::path file =
-        made.files.empty() ? std::filesystem::path(core::Clip(pd::PDFFILENAME.str())) : made.files.front();
+    const std::filesystem::path file = made.files.empty() ? target : made.files.front();
     if (!mail) {
       if (ReportPdfView == 0)
         Tell("The PDF file was saved as|" + file.string(), "PDF", ui::MessageIcon::kInformation);

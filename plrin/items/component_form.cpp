@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/core/text.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/domain/items/lookups.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
@@ -237,6 +239,8 @@ class ComponentForm : public ItemRowForm {
   void ComponentAccepted() {
     ui::Window& w = window();
     if (w.acceptAll) return;
+    // An id typed in another case names its item as the item file holds it.
+    if (std::optional<std::string> id = domain::FindItemId(INA.MemberItemID.str())) INA.MemberItemID = *id;
     const std::string typed = INA.MemberItemID.str();
     if (!typed.empty()) {
       ReadComponent(typed);

@@ -126,6 +126,9 @@ ui::Level ItemBrowseWindow::Init() {
   columns_ = sortFields.size();
   itemColumn_ = schema.prefix + ":ItemID";
   locator_.control = Id("?ItemLocator");
+  // The locator ignores case: an id stored in small letters (a duplicate keeps the id as typed) is
+  // reached whatever the case typed.
+  locator_.ignoreCase = true;
   browse_->AddSortOrder("KeyItemID", &locator_);
   const std::string activeOnly = schema.prefix + ":Active = 1";
   browse_->SetFilter([this, activeOnly] { return includeInactive_ ? std::string() : activeOnly; });

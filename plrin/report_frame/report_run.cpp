@@ -198,6 +198,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
     texts.partialText = s.CancelPrvwPartialText.str();
     texts.buttonYesNo = s.ButtonYesNo.str();
     texts.buttonYesNoIgnore = s.ButtonYesNoIgnore.str();
+    texts.questionIcon = ctx.icons.cancelQuestion;
     outcome = report::RunProgressWindow(ctx.progress(), work, texts, ctx.previewing);
   } else {
     outcome = report::RunWithoutWindow(ctx.progress(), work);

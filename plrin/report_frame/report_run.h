@@ -56,14 +56,17 @@ std::int64_t RecordsIn(const data::FileSchema& schema);
 // A number as an export field: formatted by the picture, left-justified, without trailing blanks.
 std::string ExportNum(const core::Decimal& d, const char* picture);
 
-// The icons of the frame's notices: the stock reports tell "Nothing to Print..." with an
-// exclamation mark and ask "View PDF?" as a question; the movement and sales reports, the listings
-// and the bill of materials inform and warn.
+// The icons of the frame's notices: the stock reports, the pick ticket and adjustment reports and
+// the count worksheet tell "Nothing to Print..." with an exclamation mark and ask "View PDF?" and
+// the progress window's Cancel questions as questions; the movement and sales reports, the listings
+// and the bill of materials inform, and ask with the warning icon.
 struct FrameIcons {
   ui::MessageIcon nothingToPrint = ui::MessageIcon::kExclamation;
   ui::MessageIcon viewPdf = ui::MessageIcon::kQuestion;
+  ui::MessageIcon cancelQuestion = ui::MessageIcon::kQuestion;
 };
-inline constexpr FrameIcons kInformingFrame{ui::MessageIcon::kInformation, ui::MessageIcon::kExclamation};
+inline constexpr FrameIcons kInformingFrame{ui::MessageIcon::kInformation, ui::MessageIcon::kExclamation,
+                                            ui::MessageIcon::kExclamation};
 
 // Everything one run owns.
 
@@ -80,7 +83,7 @@ class RunContext {
   bool showProgress = true;   // false: no progress window (background runs, benchmarks)
   int copies = 1;             // copies of a direct print or a print from the previewer
   std::uint32_t limitId = 0;  // the limit set to print; 0: the id in REPORTFILTER (read at the start)
-  FrameIcons icons;           // of "Nothing to Print..." and "View PDF?"
+  FrameIcons icons;           // of "Nothing to Print...", "View PDF?" and the Cancel questions
 
   // --- the run's state ---
   // The display strings of the previewer's settings file (progress window, "nothing to print"),

@@ -2,13 +2,12 @@
 // components, ticket totals and grand totals.
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
 #include "plrin/reports/movement_common.h"
 #include "plrin/reports/movement_reports.h"
-#include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/globals.h"
 
@@ -23,10 +22,6 @@ using movement::Clip;
 // The places of the ticket and grand totals (and of the printed lines).
 constexpr int kTotalPlaces = 2;
 
-constexpr const char* kChangedMeanwhile =
-    "Another user changed the company while the Cancel question waited for an answer, so the listing "
-    "would not show one state of it. Run the report again.";
-
 // Where a line's stock goes, by its type; every type gets its own text.
 std::string Destination(const pd::INTKDETRecord& d) {
   const std::string type = Clip(d.Type.str());
@@ -38,6 +33,82 @@ std::string Destination(const pd::INTKDETRecord& d) {
   if (type == "Add") return "Added to: " + Clip(d.LocationTo.str()) + " " + Clip(d.BinTo.str());
   if (type == "Remove") return "Removed from Stock";
   return {};
+}
+
+// Whether a posted line is a pick ticket line that may have moved a bundle: a line of the ticket
+// itself to one of the four destinations.
+bool MayBeBundleLine(const pd::INTKDETRecord& l) {
+  const std::string type = Clip(l.Type.str());
+  return l.AssemblyID == 0 && Clip(l.Source.str()) == "TIK" && !type.empty() && type != "Add" &&
+         type != "Remove";
+}
+
+// Whether a posted line is the history line of a component that posting wrote for a bundle's line.
+bool ComponentLine(const pd::INTKDETRecord& l) {
+  const std::string type = Clip(l.Type.str());
+  return l.AssemblyID == 0 && Clip(l.Source.str()) == "INV" && !type.empty() && type != "Add" &&
+         type != "Remove";
+}
+
+// A component's history line carries its bundle line's movement: its kind, source location and
+// destination (a job's cost code may be the component's own).
+bool SameMovement(const pd::INTKDETRecord& line, const pd::INTKDETRecord& part) {
+  return line.Type == part.Type && line.LocationFrom == part.LocationFrom &&
+         line.LocationTo == part.LocationTo && line.BinTo == part.BinTo && line.JobID == part.JobID &&
+         line.ChangeOrder == part.ChangeOrder && line.EquipmentID == part.EquipmentID &&
+         line.CostCategory == part.CostCategory && line.Account == part.Account;
+}
+
+// Which lines of one posted ticket (in key order) are bundles' lines, decided from what posting wrote,
+// never from what the items are now. Posting a line of a bundle wrote one history line a component
+// (source "INV") carrying the line's movement, after the ticket's own lines and in their order, and
+// booked their sum on the line. So the bundles' lines are the ticket's lines that the component lines,
+// taken in order, divide among themselves: each a run of consecutive component lines of its movement
+// whose values sum to its own. Of the ways to divide them, the one accounting for the most component
+// lines is taken (a plain line whose value a few components happen to make up leaves them to the
+// bundle's line that follows), and a plain line on a tie. Component lines left over are those of a
+// bundle header's components.
+void FindBundleLines(const std::vector<pd::INTKDETRecord>& lines, std::vector<bool>& bundle) {
+  bundle.assign(lines.size(), false);
+  std::vector<std::size_t> candidates, parts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (MayBeBundleLine(lines[i])) {
+      candidates.push_back(i);
+    } else if (ComponentLine(lines[i])) {
+      parts.push_back(i);
+    }
+  }
+  if (candidates.empty() || parts.empty()) return;
+  const std::size_t m = candidates.size(), n = parts.size();
+  bool negative = false;
+  for (std::size_t p : parts) negative = negative || lines[p].NetSalesPrice.value() < Decimal(0);
+  // most[k][p]: the most component lines candidates k.. account for from component p on; end[k][p]:
+  // where candidate k's run ends (p: a plain line).
+  std::vector<std::size_t> most((m + 1) * (n + 1), 0), end(m * (n + 1), 0);
+  const auto at = [n](std::size_t k, std::size_t p) { return k * (n + 1) + p; };
+  for (std::size_t k = m; k-- > 0;) {
+    const pd::INTKDETRecord& line = lines[candidates[k]];
+    const Decimal value = line.NetSalesPrice.value();
+    for (std::size_t p = 0; p <= n; ++p) {
+      std::size_t best = most[at(k + 1, p)], stop = p;
+      Decimal sum;
+      for (std::size_t q = p; q < n && SameMovement(line, lines[parts[q]]); ++q) {
+        sum += lines[parts[q]].NetSalesPrice.value();
+        if (sum == value && q + 1 - p + most[at(k + 1, q + 1)] > best) {
+          best = q + 1 - p + most[at(k + 1, q + 1)];
+          stop = q + 1;
+        }
+        if (!negative && sum > value) break;
+      }
+      most[at(k, p)] = best;
+      end[at(k, p)] = stop;
+    }
+  }
+  for (std::size_t k = 0, p = 0; k < m; ++k) {
+    const std::size_t stop = end[at(k, p)];
+    if (stop > p) bundle[candidates[k]] = true;
+    p = stop;
+  }
 }
 
 }  // namespace
@@ -57,24 +128,15 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   data::FileManager lines(pd::INTKDETSchema(), d);
   pd::INASHDRecord a;
   data::FileManager assemblies(pd::INASHDSchema(), a);
-  pd::INMASTERRecord m;
-  data::FileManager items(pd::INMASTERSchema(), m);
 
   // The whole listing reads one state of the company, and takes it for reading once: each ticket's
-  // lines are a few rows, which read one by one would each take the database again.
-  data::ReadTransaction read({tickets, lines, assemblies, items});
+  // lines are a few rows, which read one by one would each take the database again. The read is
+  // kept while the progress window's Cancel question waits, so the listing goes on at its one state.
+  data::ReadTransaction read({tickets, lines, assemblies});
   if (!read.Started()) throw std::runtime_error(data::LastError().Message());
-  // The read is paused while the progress window asks its Cancel question (data::ReadPause). When
-  // another user changed the company meanwhile, what follows would not be the state the pages so
-  // far were read from: the listing stops rather than print totals of two states.
-  auto sameState = [&read] {
-    if (read.Moved()) throw std::runtime_error(kChangedMeanwhile);
-  };
-  // Printing an entry may look at the user too (before each band).
   auto emit = [&](TicketListEntry&& e) {
     if (each) {
       each(e);
-      sameState();
     } else {
       out.entries.push_back(std::move(e));
     }
@@ -118,20 +180,10 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   // each component's movement as a history line of the ticket (source "INV") and booked their sum on
   // the bundle's line. The bundle's line prints as every line does, but only the components' lines
   // add to the totals, so each movement counts once (as in the inventory history listing, which
-  // leaves the bundle's line out). Whether an item is a bundle is read once per item.
-  std::unordered_map<std::string, bool> bundles;
-  auto bundleLine = [&](const pd::INTKDETRecord& line) {
-    const std::string type = Clip(line.Type.str());
-    if (Clip(line.Source.str()) != "TIK" || type == "Add" || type == "Remove") return false;
-    const std::string id = Clip(line.ItemID.str());
-    auto [at, added] = bundles.try_emplace(id, false);
-    if (added) {
-      items.Clear();
-      m.ItemID = id;
-      at->second = items.TryFetch("KeyItemID") == Status::kOk && Clip(m.AssemblyType.str()) == "B";
-    }
-    return at->second;
-  };
+  // leaves the bundle's line out). Which lines are bundles' lines is read from the ticket's posted
+  // lines themselves (FindBundleLines), whatever their items are today.
+  std::vector<pd::INTKDETRecord> ticketLines;
+  std::vector<bool> bundleLines;
   Decimal ticketQty, ticketTotal;
   bool counted = false;
   // A ticket with counted lines ends with its totals and a space; the next starts from zero.
@@ -150,10 +202,7 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
     counted = false;
   };
   while (v.TryNext() == Status::kOk) {
-    if (tick) {
-      tick();
-      sameState();
-    }
+    if (tick) tick();
     closeTicket();
     int lineCount = 0;
     auto add = [&](TicketListEntry e) {
@@ -190,9 +239,12 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
     if (Clip(t.Type.str()) != "A") {
       lv.Rerange(0, static_cast<std::int64_t>(ticketId));
       if (lv.Open() != Status::kOk) continue;
-      while (lv.TryNext() == Status::kOk) {
-        TicketListEntry e = lineEntry(d);
-        e.counted = !bundleLine(d);
+      ticketLines.clear();
+      while (lv.TryNext() == Status::kOk) ticketLines.push_back(d);
+      FindBundleLines(ticketLines, bundleLines);
+      for (std::size_t i = 0; i < ticketLines.size(); ++i) {
+        TicketListEntry e = lineEntry(ticketLines[i]);
+        e.counted = !bundleLines[i];
         add(std::move(e));
       }
       continue;

@@ -6,6 +6,7 @@
 // the bundles that cannot be broken down, refused at the line and at posting.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -418,6 +419,84 @@ TEST_P(BundleLines, TheTicketListingCountsEachMovementOnce) {
   } else {
     // The listing reads the first set only.
     EXPECT_EQ(printed, std::vector<std::string>{});
+  }
+  ExpectInvariant();
+}
+
+// The listing counts a bundle's line from what posting wrote, whatever the item is today: a bundle
+// made an assembly after posting still counts its components' lines alone, and an item made a bundle
+// after posting still counts its own posted lines. Either way the totals foot to what left stock:
+// the quantities taken from MAIN and the value its layers gave up.
+TEST_P(BundleLines, TheTicketListingCountsWhatWasPostedWhateverTheItemIsToday) {
+  AddBatch(1, "ADM", 0, "ADM");
+  const std::uint32_t ticket = AddTicket(Set(), 1);
+  domain::TicketLine job = NewLine(ticket, "Job", "2");
+  domain::TicketLine moved = NewLine(ticket, "Location", "1");
+  domain::TicketLine wire = NewLine(ticket, "Job", "5", "WIRE");
+  domain::TicketLine box = NewLine(ticket, "Job", "1", "BOX", "MAIN", "B2");
+  ASSERT_TRUE(Save(job).ok());
+  ASSERT_TRUE(Save(moved).ok());
+  ASSERT_TRUE(Save(wire).ok());
+  ASSERT_TRUE(Save(box).ok());
+  const auto atMain = [this] {
+    return OnHand("WIRE", "MAIN", "A1") + OnHand("BOX", "MAIN", "B2") + OnHand("SCREW", "MAIN", "A1") +
+           OnHand("KIT", "MAIN", "A1");
+  };
+  const auto layersAtMain = [] {
+    Decimal sum;
+    for (const auto& [place, value] : OpenLayers())
+      if (std::get<1>(place) == "MAIN") sum += value;
+    return sum;
+  };
+  const Decimal stockBefore = atMain(), valueBefore = layersAtMain();
+  const siblings::PostingResult r = Post(pd::kPostPickTickets);
+  ASSERT_TRUE(r.ok) << r.message;
+  ExpectInvariant();
+  // Three kits (6 WIRE, 3 BOX, 36 SCREW), five wires and a box left MAIN.
+  const Decimal left = stockBefore - atMain(), leftValue = valueBefore - layersAtMain();
+  EXPECT_EQ(left, D("51"));
+  EXPECT_EQ(leftValue, D("36.1"));
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"as posted", [] {}},
+      {"the bundle made an assembly",
+       [] { Change("KIT", [](pd::INMASTERRecord& i) { i.AssemblyType = "A"; }); }},
+      {"the box made a bundle of wire",
+       [] {
+         Change("BOX", [](pd::INMASTERRecord& i) { i.AssemblyType = "B"; });
+         AddComponent("BOX", "WIRE", 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    pd::POLIMITSRecord set;
+    set.Report = reports::kTicketListKey;
+    const reports::TicketListing t = reports::ComputeTicketList(set);
+    std::vector<std::string> printed;
+    for (const reports::TicketListEntry& e : t.entries) {
+      if (e.kind == reports::TicketListEntry::kTotals) {
+        printed.push_back("totals " + e.quantity.ToString(2) + " " + e.price.ToString(2));
+      } else if (e.kind == reports::TicketListEntry::kLine) {
+        printed.push_back(e.item + " " + e.quantity.ToString(2) + " " + e.price.ToString(2) +
+                          (e.counted ? "" : " (not counted)"));
+      }
+    }
+    if (param() != 0) {
+      // The listing reads the first set only.
+      EXPECT_EQ(printed, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(printed, (std::vector<std::string>{
+                           "KIT 2.00 16.40 (not counted)", "KIT 1.00 8.20 (not counted)", "WIRE 5.00 7.50",
+                           "BOX 1.00 4.00", "BOX 2.00 8.00", "SCREW 24.00 2.40", "WIRE 4.00 6.00",
+                           "BOX 1.00 4.00", "SCREW 12.00 1.20", "WIRE 2.00 3.00", "totals 51.00 36.10"}));
+    EXPECT_EQ(t.totalQuantity, left);
+    EXPECT_EQ(t.grandTotal, leftValue);
   }
   ExpectInvariant();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/ui/window.h"
+#include "plrin/domain/items/lookups.h"
 #include "plrin/frame/job_search.h"
 #include "plrin/ticket_frame/ticket_common.h"
 #include "suite/plrdata/access.h"
@@ -25,6 +26,13 @@ bool LookUpInto(Field& field, Found& found, Lookup lookup) {
   if (!RunLookup(lookup)) return false;
   field = found;
   return true;
+}
+
+// An item id as entered becomes the id of the item it names in any case, as the item file holds it
+// (domain::FindItemId); it stays as entered when it names none or several (its lookup follows).
+template <class F>
+void TakeItemIdAsFiled(F& item) {
+  if (std::optional<std::string> id = domain::FindItemId(item.str())) item = *id;
 }
 
 template <class F>

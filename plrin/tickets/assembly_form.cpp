@@ -109,6 +109,7 @@ class AssemblyForm : public SetForm {
     // A typed id is tried directly and opens its lookup when it is not on file (not in OK's pass).
     const bool entering = !view && !w.acceptAll;
     if (c == Id("?INAH:ItemID") && !view) {
+      TakeItemIdAsFiled(header_.ItemID);
       if (entering && !KeepOrLookUp(w, c, header_.ItemID.IsBlank() || ReadItem(header_.ItemID.str()).found,
                                     [this] { return LookUpItem(header_.ItemID); })) {
         return Level::kBenign;

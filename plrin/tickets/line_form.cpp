@@ -130,6 +130,8 @@ class LineForm : public SetForm {
     // Lookups of values not on file run only while the user enters fields, not in OK's final pass.
     const bool entering = !w.acceptAll && request() != ui::request::kView;
     if (Is(c, "?INTD:ItemID")) {
+      // An id typed in another case names its item as the item file holds it.
+      if (request() != ui::request::kView) TakeItemIdAsFiled(line_.ItemID);
       if (entering && !Validate(c, line_.ItemID, ReadItem(line_.ItemID.str()).found,
                                 [this] { return LookUpItem(line_.ItemID); })) {
         return Level::kBenign;

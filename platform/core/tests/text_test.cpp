@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/core/case_variants.h"
 
 namespace plr::core {
 namespace {
@@ -69,6 +73,34 @@ TEST(TextTest, EqualNoCaseIgnoresOnlyTheCaseOfLetters) {
   EXPECT_FALSE(EqualNoCase("Key", "Key "));
   EXPECT_FALSE(EqualNoCase("Key", "Kez"));
   EXPECT_FALSE(EqualNoCase("[", "{"));  // not letters: no case to ignore
+}
+
+// The least case variant of a pattern at or after a text, compared over the pattern's length.
+TEST(TextTest, CaseVariantAtOrAfterTakesTheLeastVariantNotBelow) {
+  struct Case {
+    const char* pattern;
+    const char* at;
+    std::optional<std::string> variant;
+  };
+  const Case cases[] = {
+      {"ab", "", "AB"},                                                // before every variant: the least
+      {"ab", "AB", "AB"},                                              // at a variant: that one
+      {"ab", "ABC", "AB"},                                             // a text that begins with a variant
+      {"ab", "AC", "Ab"},                                              // between AB and Ab
+      {"ab", "Ab", "Ab"},    {"ab", "B", "aB"},                        // past every A...: the a... variants
+      {"ab", "aC", "ab"},    {"ab", "ac", std::nullopt},               // past every variant
+      {"a-1", "A-2", "a-1"},                                           // the non-letters have one byte each
+      {"a-1", "A-0", "A-1"}, {"audit-b01", "AUDIT-B02", "AUDIT-b01"},  // the deepest step up is the least
+      {"x", "A", "X"},       {"", "anything", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CaseVariantAtOrAfter(c.pattern, c.at), c.variant) << c.pattern << " at " << c.at;
+  }
+  // Variant after variant, in byte order.
+  std::vector<std::string> all;
+  for (std::optional<std::string> v = CaseVariantAtOrAfter("a-b", ""); v; v = CaseVariantAfter("a-b", *v))
+    all.push_back(*v);
+  EXPECT_EQ(all, (std::vector<std::string>{"A-B", "A-b", "a-B", "a-b"}));
 }
 
 TEST(TextTest, ClipAndLeftJustify) {

@@ -96,21 +96,24 @@ TEST(ProgressWindowOnScreen, CancelQueuedWhileTheWorkRunsIsAnsweredAndActedOn) {
       {"Esc, No: to the end", QueueEsc, false, {"&No"}, ProgressOutcome::kCompleted},
   };
   constexpr int kUnits = 20000;
+  int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The questions carry the icon the run gives: a question, or every other run a warning.
+    ProgressTexts texts;
+    if (++round % 2 == 0) texts.questionIcon = ui::MessageIcon::kExclamation;
     ui::qt::QtHost host;
     ui::ScriptDriver prompter;
     const ui::ScopedServices use({nullptr, &prompter, &host});
     for (const char* a : c.answers) prompter.Answer(a);
     ProgressModel progress;
     LongStep work(progress, kUnits, c.input);
-    EXPECT_EQ(RunProgressWindow(progress, work, ProgressTexts{}, c.previewing), c.outcome);
+    EXPECT_EQ(RunProgressWindow(progress, work, texts, c.previewing), c.outcome);
     EXPECT_TRUE(prompter.Finished()) << prompter.Remaining();
     ASSERT_FALSE(prompter.messages().empty());
     EXPECT_EQ(prompter.messages()[0].request.text, "Are you sure you want to CANCEL this Report?");
-    // Both questions of a Cancel carry the warning icon.
     for (const ui::AskedMessage& m : prompter.messages())
-      EXPECT_EQ(m.request.icon, ui::MessageIcon::kExclamation) << m.request.text;
+      EXPECT_EQ(m.request.icon, texts.questionIcon) << m.request.text;
     // Asked at the host's first look, within the first round of units; a stop ends the work there.
     if (c.outcome == ProgressOutcome::kCompleted) {
       EXPECT_EQ(work.done, kUnits);

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/data/transaction.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
@@ -107,8 +106,7 @@ class ProgressWindow : public ui::WindowManager {
  private:
   void AskCancel() {
     if (ended_) return;
-    if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kExclamation, texts_.buttonYesNo,
-                    2) != 1) {
+    if (ui::Message(texts_.cancelText, texts_.cancelTitle, texts_.questionIcon, texts_.buttonYesNo, 2) != 1) {
       return;
     }
     rowsPerTick_ = 1;
@@ -116,7 +114,7 @@ class ProgressWindow : public ui::WindowManager {
       End(ProgressOutcome::kCancelled);
       return;
     }
-    switch (ui::Message(texts_.partialText, texts_.partialTitle, ui::MessageIcon::kExclamation,
+    switch (ui::Message(texts_.partialText, texts_.partialTitle, texts_.questionIcon,
                         texts_.buttonYesNoIgnore, 2)) {
       case 1:
         End(ProgressOutcome::kPartial);
@@ -165,11 +163,8 @@ class ProgressWindow : public ui::WindowManager {
       const bool cancel = (e.kind == ui::EventKind::kAccepted && e.control == Id("?Cancel")) ||
                           e.kind == ui::EventKind::kCloseWindow;
       if (cancel) {
-        // The user may leave the questions open as long as he likes: a read transaction of the work
-        // (one state of the company for the whole report) is not held meanwhile, so that other
-        // users' saves are still folded into the company's file. It begins again once they are
-        // answered; the work learns from it whether the company changed meanwhile.
-        data::ReadPause pause;
+        // A read transaction of the work (one state of the company for the whole report) is kept
+        // while the questions wait: answered No, the run goes on at the state it read.
         AskCancel();
       } else if (e.kind != ui::EventKind::kTimer) {
         kept.push_back(e);

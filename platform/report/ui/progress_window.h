@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/report/progress.h"
+#include "platform/ui/prompter.h"
 
 namespace plr::report {
 
@@ -42,6 +43,8 @@ struct ProgressTexts {
   std::string partialText = "Report Cancellation Requested!||Preview Report generated so far?";
   std::string buttonYesNo = "&Yes|&No";
   std::string buttonYesNoIgnore = "&Yes|&No|&Ignore";
+  // The icon of both Cancel questions: a question, or the warning some report families show.
+  ui::MessageIcon questionIcon = ui::MessageIcon::kQuestion;
 };
 
 enum class ProgressOutcome { kCompleted, kCancelled, kPartial };

@@ -6,7 +6,10 @@
 #include <QGuiApplication>
 #include <cctype>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/core/datetime.h"
 #include "platform/data/company.h"
@@ -20,6 +23,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/busy_host.h"
 #include "testing/golden.h"
 #include "testing/other_system_user.h"
 #include "testing/run_tool.h"
@@ -40,8 +44,12 @@ class Output : public report::ReportOutput {
   report::PreviewChoice Preview(const report::PreviewRequest& r) override {
     previews.push_back(r);
     dump += report::DumpPages(r.pages);
+    if (whilePreviewing) whilePreviewing(r);
     return choice;
   }
+  // What the user does in the previewer (its buttons' actions), before closing it with `choice`.
+  std::function<void(const report::PreviewRequest&)> whilePreviewing;
+  report::OutputResult mailResult = report::OutputResult::Ok();
   report::OutputResult Print(const report::PrintJob& j) override {
     prints.push_back(j);
     return report::OutputResult::Ok();
@@ -57,7 +65,7 @@ class Output : public report::ReportOutput {
     mails.push_back(m);
     attachmentThere.push_back(std::filesystem::exists(m.pdf));
     attached.push_back(testlib::ReadFileText(m.pdf));
-    return report::OutputResult::Ok();
+    return mailResult;
   }
   report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
   report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
@@ -284,6 +292,59 @@ TEST_F(ItemListTest, PdfAndEmailFromThePreview) {
   EXPECT_EQ(testlib::ReadFileText(kept), out.attached[0]);
   EXPECT_EQ(out.mails[0].toAddress, "buyer@example.com");
   EXPECT_EQ(out.mails[0].body, "Regards, Ada");
+  pd::MM = {};
+}
+
+// The scripted driver as the prompter, but a file dialog takes the name it proposes (recorded).
+class TakesProposedFile : public testlib::AskingPrompter {
+ public:
+  using AskingPrompter::AskingPrompter;
+  std::optional<std::string> FileDialog(const ui::FileDialogRequest& request) override {
+    proposed.push_back(request.fileName);
+    return request.fileName;
+  }
+  std::vector<std::string> proposed;
+};
+
+// "Generate PDF File" after an e-mail that did not go (its questions cancelled, or its sending
+// failed) proposes the PDF folder and the listing's name, as every report does, and the file it says
+// it saved is there after the run; the e-mail's own file was apart, in the run's folder.
+TEST_F(ItemListTest, APdfAfterAnEmailThatDidNotGoIsSavedInThePdfFolder) {
+  Output out;
+  report::ScopedReportOutput useOut(out);
+  TakesProposedFile prompter(driver_);
+  ui::ScopedServices usePrompter({nullptr, &prompter, &driver_});
+  SaveDesign(ValueDesign(), "value.prd");
+  pd::MM.TOADDRESS = "buyer@example.com";
+  const std::filesystem::path expected = dir_ / "Item File Listing.pdf";
+  for (const char* failure : {"", "The server refused the message."}) {
+    SCOPED_TRACE(*failure ? "sending failed" : "e-mail cancelled");
+    std::filesystem::remove(expected);
+    out.mails.clear();
+    out.mailResult = report::OutputResult::Failed(failure);
+    out.whilePreviewing = [](const report::PreviewRequest& r) {
+      EXPECT_FALSE(r.act(report::PreviewAction::kEmail));
+      EXPECT_FALSE(r.act(report::PreviewAction::kPdf));  // the previewer stays open
+    };
+    out.choice = {};
+    prompter.proposed.clear();
+    const std::size_t asked = driver_.messages().size();
+    driver_.In("ReportProgress").Timer();
+    driver_.In(pdf::PdfReportGenerator::kStatusWindow).Timer().Timer().ExpectClose(ui::response::kCompleted);
+    if (*failure) driver_.Answer("&OK");  // the e-mail could not be sent
+    driver_.Answer("&No");                // View PDF?
+    driver_.In(pdf::PdfReportGenerator::kStatusWindow).Timer().Timer().ExpectClose(ui::response::kCompleted);
+    driver_.Answer("&OK");  // where the PDF was saved
+    PrintItemListFM();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    ASSERT_EQ(out.mails.size(), 1u);
+    EXPECT_NE(out.mails[0].pdf.parent_path(), dir_);
+    EXPECT_EQ(prompter.proposed, std::vector<std::string>{expected.string()});
+    EXPECT_EQ(driver_.messages().back().request.text, "The PDF file was saved as|" + expected.string());
+    EXPECT_TRUE(std::filesystem::exists(expected));
+    EXPECT_EQ(testlib::ReadFileText(expected).rfind("%PDF-", 0), 0u);
+    EXPECT_GT(driver_.messages().size(), asked);
+  }
   pd::MM = {};
 }
 

@@ -1,5 +1,6 @@
 #include "plrin/domain/items/lookups.h"
 
+#include "platform/core/case_variants.h"
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
 #include "suite/plrdata/schemas.h"
@@ -58,6 +59,39 @@ Description ItemDescription(std::string_view item) {
   return Find<plrdata::INMASTERRecord>(
       plrdata::INMASTERSchema(), "KeyItemID", item, [&](auto& r) { r.ItemID = item; },
       [](const auto& r) { return r.Description.str(); });
+}
+
+std::optional<std::string> FindItemId(std::string_view typed) {
+  const std::string id = core::Clip(typed);
+  if (id.empty()) return std::nullopt;
+  if (ItemDescription(id)) return id;
+  // The ids equal to the typed one but for case lie scattered in the key's order of bytes: from the
+  // least variant, each step reads the first row at or after the variant reached and goes on past
+  // the variant that row begins with (core::CaseVariantAtOrAfter), a read of one row per step.
+  plrdata::INMASTERRecord row{};
+  data::FileManager file(plrdata::INMASTERSchema(), row);
+  std::optional<std::string> found;
+  std::optional<std::string> variant = core::CaseVariantAtOrAfter(id, "");
+  for (int step = 0; variant && step < 256; ++step) {
+    file.Clear();
+    row.ItemID = *variant;
+    if (file.SetPosition("KeyItemID") != data::Status::kOk || file.TryNext() != data::Status::kOk) break;
+    const std::string at = core::Clip(row.ItemID.str());
+    const std::optional<std::string> least = core::CaseVariantAtOrAfter(id, at);
+    if (!least) break;
+    if (at.size() >= id.size() && at.compare(0, id.size(), *least) == 0) {
+      // The row begins with a variant: it is that variant when it is no longer (the variant itself
+      // comes first of the rows beginning with it). On past every row beginning with it.
+      if (at.size() == id.size()) {
+        if (found) return std::nullopt;  // several
+        found = at;
+      }
+      variant = core::CaseVariantAfter(id, *least);
+    } else {
+      variant = least;
+    }
+  }
+  return found;
 }
 
 Description JobDescription(std::string_view job) {

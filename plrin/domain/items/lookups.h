@@ -24,4 +24,10 @@ bool CostCodeExists(std::string_view costCode);                  // JCCODE (the 
 Description EquipmentDescription(std::string_view equipment);    // EQHEADER
 Description CostCategoryDescription(std::string_view category);  // EQCODE
 
+// The item an entry of an item id names, its id as the item file holds it: the item of exactly that
+// id, else the one item whose id is the same but for the case of its letters ("audit-b01" typed for
+// AUDIT-B01). None for a blank id, when no item matches, and when several match but for case (the
+// entry's lookup then lets the user choose).
+std::optional<std::string> FindItemId(std::string_view typed);
+
 }  // namespace plr::in::domain

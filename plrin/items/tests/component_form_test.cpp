@@ -83,6 +83,37 @@ TEST_F(ComponentForm, APlainItemIsAddedWithItsUnitAndTheParentOfTheItemForm) {
   EXPECT_EQ(Components("KIT")[1].MemberItemID.str(), longId);
 }
 
+// A component's id typed in another case finds its item and is stored as the item file holds it; one
+// matching exactly is taken as typed.
+TEST_F(ComponentForm, AnIdTypedInAnotherCaseIsStoredAsTheItemFileHoldsIt) {
+  AddItem("audit-b01", "Audit sample", "N", "EA");
+  AddItem("box", "Small box", "N", "EA");
+  struct Case {
+    const char* typed;
+    const char* stored;
+    const char* description;
+  };
+  const Case cases[] = {{"Audit-B01", "audit-b01", "Audit sample"},
+                        {"box", "box", "Small box"},
+                        {"BOX", "BOX", "Junction Box"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    driver_.In("UpdateINAsmbly")
+        .Type("?INA:MemberItemID", c.typed)
+        .Do([&](Window& w) {
+          EXPECT_EQ(core::Clip(w.Screen(w.Id("?INA:MemberItemID"))), c.stored);
+          EXPECT_EQ(core::Clip(w.Screen(w.Id("?ITEMDESC"))), c.description);
+        })
+        .Press("?OK")
+        .ExpectClose(1);
+    EXPECT_EQ(Open("KIT", 1), 1);
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    int stored = 0;
+    for (const auto& row : Components("KIT")) stored += row.MemberItemID.str() == c.stored ? 1 : 0;
+    EXPECT_EQ(stored, 1);
+  }
+}
+
 TEST_F(ComponentForm, AddItemRefusesABundleThatHoldsTheParent) {
   // Adding the bundle being edited clears the component.
   driver_.In("UpdateINAsmbly").Type("?INA:MemberItemID", "KIT");

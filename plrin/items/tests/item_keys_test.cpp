@@ -344,6 +344,43 @@ TEST_F(ItemKeys, ALocatorPastTheLastItemSelectsTheLastRow) {
   }
 }
 
+// The item list's locator ignores case: letters typed in either case reach the first item whose id
+// begins with them in any case, an id kept in small letters (a duplicate's) among them.
+TEST_F(ItemKeys, TheItemListsLocatorIgnoresCase) {
+  for (const char* id : {"AUDIT-A01", "AUDIT-B02", "AUDIT-C01", "audit-b01", "zeta"}) AddItem(id, "Audit");
+  struct Case {
+    const char* typed;
+    const char* reached;
+  };
+  const Case cases[] = {{"audit-b01", "audit-b01"}, {"AUDIT-B01", "audit-b01"}, {"Audit-b0", "AUDIT-B02"},
+                        {"audit-c", "AUDIT-C01"},   {"ZETA", "zeta"},           {"wire", "WIRE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    driver_.In("BrowseINMaster")
+        .Do(Activate(), "activate")
+        .Do(
+            [this, &c](Window& w) {
+              QWidget* list = renderer_.ControlWidget(w, w.Id("?Browse:1"));
+              ASSERT_NE(list, nullptr);
+              list->setFocus(Qt::MouseFocusReason);
+              QTest::keyClicks(list, c.typed);
+            },
+            "typed on the list")
+        .Do(
+            [&c](Window& w) {
+              const ui::Control& list = w.Ctl(w.Id("?Browse:1"));
+              ASSERT_GT(list.selected, 0);
+              EXPECT_EQ(core::Clip(list.list->Row(list.selected - 1).cells[0].text), c.reached);
+            },
+            "on the item reached")
+        .Press("?Close")
+        .ExpectClose(1);
+    env_.SetRequest(0);
+    BrowseINMaster();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
 // The areas added on the location form are entered in place with real keys: the area in capitals,
 // the description with capitalised words, shown and stored so.
 TEST_F(ItemKeys, AreasTypedInPlaceTakeTheirColumnsCase) {

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/data/db.h"
 #include "platform/data/file_manager.h"
 #include "platform/env/recording.h"
 #include "platform/report/output.h"
@@ -33,6 +32,7 @@
 #include "plrin/reports/valuation.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/busy_host.h"
 #include "testing/qt_application.h"
 #include "testing/qt_windows.h"
 #include "testing/run_tool.h"
@@ -71,6 +71,9 @@ int PagesIn(const std::string& dump) {
 enum class How { kClick, kEsc, kCloseBox };
 // What the run gives.
 enum class Gives { kPagesSoFar, kWholeReport, kNothing };
+
+const char* const kAreYouSure = "Are you sure you want to CANCEL this Report?";
+const char* const kSoFar = "Report Cancellation Requested!||Preview Report generated so far?";
 
 class ReportCancel : public ReportsTest {
  protected:
@@ -130,6 +133,15 @@ class ReportCancel : public ReportsTest {
       out.push_back(driver_.messages()[i].request.text);
     return out;
   }
+  // The icons of the Cancel questions asked since `from` (one each).
+  std::vector<ui::MessageIcon> CancelIcons(std::size_t from) const {
+    std::vector<ui::MessageIcon> out;
+    for (std::size_t i = from; i < driver_.messages().size(); ++i) {
+      const ui::MessageRequest& m = driver_.messages()[i].request;
+      if (m.title == "Question" && (m.text == kAreYouSure || m.text == kSoFar)) out.push_back(m.icon);
+    }
+    return out;
+  }
   std::vector<std::string> LeftInTemp() const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(temp_))
@@ -147,9 +159,6 @@ class ReportCancel : public ReportsTest {
   std::string oldTemp_;
   bool cancelled_ = false;
 };
-
-const char* const kAreYouSure = "Are you sure you want to CANCEL this Report?";
-const char* const kSoFar = "Report Cancellation Requested!||Preview Report generated so far?";
 
 struct Case {
   const char* name;
@@ -214,6 +223,9 @@ TEST_F(ReportCancel, TheValuationAnswersCancelWhileItsLinesPrint) {
                                          "The PDF file was saved as|" + pdf});
     }
     EXPECT_EQ(Asked(asked), questions);
+    // A stock report asks its Cancel questions with the question icon.
+    EXPECT_EQ(CancelIcons(asked),
+              std::vector<ui::MessageIcon>(c.answers.size() > 1 ? 2 : 1, ui::MessageIcon::kQuestion));
     EXPECT_EQ(desktop_.printed().size(), printed);
     switch (c.gives) {
       case Gives::kPagesSoFar: {
@@ -351,6 +363,9 @@ TEST_F(ReportCancel, TheHistoryStopsWhileItsRowsAreReadAndWhileItsPagesAreDrawn)
     std::vector<std::string> questions{kAreYouSure};
     if (c.answers.size() > 1) questions.emplace_back(kSoFar);
     EXPECT_EQ(Asked(asked), questions);
+    // The movement reports ask them with the warning icon.
+    EXPECT_EQ(CancelIcons(asked),
+              std::vector<ui::MessageIcon>(c.answers.size() > 1 ? 2 : 1, ui::MessageIcon::kExclamation));
     EXPECT_EQ(desktop_.printed().size(), printed);
     if (c.gives == Gives::kPagesSoFar) {
       EXPECT_EQ(response, 1);
@@ -414,131 +429,6 @@ TEST_F(ReportCancel, APdfCancelledWhileItIsWrittenSaysNothing) {
   EXPECT_TRUE(sender.sent().empty());
   EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
   pd::MM = {};
-}
-
-// The scripted driver as the prompter, with something done while a question is shown.
-class AskingPrompter : public ui::Prompter {
- public:
-  explicit AskingPrompter(ui::ScriptDriver& driver) : driver_(driver) {}
-  int Message(const ui::MessageRequest& request) override {
-    if (whileAsked) whileAsked(request);
-    return driver_.Message(request);
-  }
-  int Popup(const ui::PopupMenu& menu) override { return driver_.Popup(menu); }
-  std::optional<std::string> FileDialog(const ui::FileDialogRequest& request) override {
-    return driver_.FileDialog(request);
-  }
-  std::optional<core::Date> Calendar(const ui::CalendarRequest& request) override {
-    return driver_.Calendar(request);
-  }
-  std::optional<std::string> ChoosePrinter(const ui::PrinterRequest& request) override {
-    return driver_.ChoosePrinter(request);
-  }
-  std::function<void(const ui::MessageRequest&)> whileAsked;
-
- private:
-  ui::ScriptDriver& driver_;
-};
-
-// A posted ticket with one line, written as another workstation would (a connection of its own).
-void AddPostedTicket(std::uint32_t id) {
-  std::thread([id] {
-    pd::INTICKETRecord t;
-    data::FileManager tickets(pd::INTICKETSchema(), t);
-    t.TicketID = id;
-    t.TicketNumber = "T" + std::to_string(id);
-    t.Description = "Moves";
-    t.Date = core::MakeDate(3, 2, 2025);
-    t.FiscalPeriod = 3;
-    t.Posted = 1;
-    ASSERT_EQ(tickets.Insert(), data::Status::kOk);
-    pd::INTKDETRecord d;
-    data::FileManager lines(pd::INTKDETSchema(), d);
-    d.DetailID = id;
-    d.TicketID = id;
-    d.Source = "TIK";
-    d.Type = "Job";
-    d.ItemID = "P1";
-    d.Quantity = Decimal(1);
-    d.ExtQuantity = Decimal(1);
-    d.NetSalesPrice = Decimal(2);
-    d.JobID = "J1";
-    ASSERT_EQ(lines.Insert(), data::Status::kOk);
-  }).join();
-}
-
-// The pick ticket listing holds no read of the company while its Cancel question waits: another
-// workstation's save goes through and a checkpoint restarts the log. Answered No, it goes on at the state it
-// read before when nobody changed the company meanwhile, and stops with a message saying why when someone
-// did, rather than print one listing of two states.
-TEST_F(ReportCancel, TheTicketListingHoldsNoReadWhileItsCancelQuestionWaits) {
-  AddItem("P1", "Pipe", 2.0);
-  for (std::uint32_t id = 1; id <= 150; ++id) AddPostedTicket(id);
-  pd::REPORTFILTER =
-      std::to_string(AddSet("Tickets", [](pd::POLIMITSRecord& s) { s.Report = kTicketListKey; }));
-  TicketListReport hooks;
-  const Printed whole =
-      RunToMemory(hooks, static_cast<std::uint32_t>(std::stoul(pd::REPORTFILTER.str())), true);
-  ASSERT_NE(whole.dump.find("T150"), std::string::npos);
-
-  AskingPrompter asking(driver_);
-  ui::ScopedServices useAsking({nullptr, &asking, nullptr});
-  for (const bool changed : {false, true}) {
-    SCOPED_TRACE(changed ? "another user posts a ticket meanwhile" : "nobody writes meanwhile");
-    output_.previewed.clear();
-    output_.pages = 0;
-    cancelled_ = false;
-    bool asked = false, readOpen = true;
-    std::int64_t busy = -1;
-    asking.whileAsked = [&](const ui::MessageRequest& request) {
-      if (request.text != kAreYouSure) return;
-      asked = true;
-      readOpen = data::db::ExistingThreadConnection()->InTransaction();
-      if (!changed) return;
-      AddPostedTicket(151);
-      // A full checkpoint by another connection: busy 0 when no reader kept it from restarting the log.
-      std::thread([&busy] {
-        data::db::Connection* c = data::db::ThreadConnection({"", "Checkpoint"});
-        ASSERT_NE(c, nullptr);
-        data::db::Statement st;
-        ASSERT_EQ(c->Prepare(std::string("PRAGMA wal_checkpoint(TRUNCATE)"), st), data::db::kOk);
-        ASSERT_EQ(st->Step(), data::db::kRow);
-        busy = st->ColumnInt64(0);
-        st->Reset();
-      }).join();
-    };
-    const std::size_t before = driver_.messages().size();
-    CancelAt(3, false, How::kClick);
-    Run();
-    driver_.Answer("&No");
-    if (changed) {
-      driver_.Answer("&OK");
-    } else {
-      driver_.In("ReportPreview").Press("?Close");
-    }
-    const int response = PrintLimitReport(hooks, true);
-    ASSERT_TRUE(driver_.Finished()) << driver_.Remaining();
-    EXPECT_TRUE(cancelled_);
-    EXPECT_TRUE(asked);
-    EXPECT_FALSE(readOpen);
-    if (changed) {
-      EXPECT_EQ(busy, 0);
-      EXPECT_EQ(response, 2);
-      EXPECT_EQ(output_.pages, 0);
-      EXPECT_EQ(Asked(before),
-                (std::vector<std::string>{
-                    kAreYouSure,
-                    "The report could not be made.|Another user changed the company while the Cancel "
-                    "question waited for an answer, so the listing would not show one state of it. "
-                    "Run the report again."}));
-    } else {
-      EXPECT_EQ(response, 1);
-      EXPECT_EQ(output_.previewed, whole.dump);
-      EXPECT_EQ(Asked(before), std::vector<std::string>{kAreYouSure});
-    }
-    EXPECT_EQ(LeftInTemp(), std::vector<std::string>{});
-  }
-  asking.whileAsked = nullptr;
 }
 
 }  // namespace

@@ -431,6 +431,67 @@ TEST_P(TicketKeys, TheSerializedComponentFollowsTheAssemblyCount) {
   ExpectInvariant();
 }
 
+// An item id typed in another case on the line, component line and assembly forms finds its item
+// and takes the id as the item file holds it; an id matching exactly is taken as typed; an id that
+// several items match but for case opens the item lookup.
+TEST_P(TicketKeys, AnItemIdTypedInAnotherCaseFindsItsItem) {
+  AddItem("audit-b01", false, "MAIN", "A1");
+  AddItem("AUDIT-B02", false, "MAIN", "A1");
+  AddItem("BOX", false, "MAIN", "A1");
+  AddItem("box", false, "MAIN", "A1");
+  AddItem("KIT", false, "MAIN", "A1");
+  struct Typing {
+    const char* typed;
+    const char* taken;  // nullptr: the lookup opens
+  };
+  const Typing typings[] = {{"audit-b01", "audit-b01"},
+                            {"AUDIT-B01", "audit-b01"},
+                            {"Audit-b02", "AUDIT-B02"},
+                            {"box", "box"},
+                            {"BOX", "BOX"},
+                            {"Box", nullptr}};
+  enum Form { kLine, kComponent, kAssembly };
+  for (const Form form : {kLine, kComponent, kAssembly}) {
+    SCOPED_TRACE(form == kLine ? "line form" : form == kComponent ? "component line form" : "assembly form");
+    const std::uint32_t ticket = AddTicket(Set(), 7, false, form == kLine ? "T" : "A");
+    {
+      domain::TicketFiles files(Set());
+      ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+      tickets::HeaderBuffer(Set()) = files.header();
+      tickets::AssemblyBuffer(Set()) = {};
+      if (form == kComponent) {
+        const std::uint32_t assembly = StoreAssembly(Set(), ticket, "KIT", "2");
+        ASSERT_EQ(files.FetchAssembly(assembly), data::Status::kOk);
+        tickets::AssemblyBuffer(Set()) = files.assembly();
+      }
+    }
+    const char* window = form == kLine        ? "UpdateINTkDet"
+                         : form == kComponent ? "UpdateINTkDetA"
+                                              : "UpdateINAsHd";
+    const char* entry = form == kAssembly ? "?INAH:ItemID" : "?INTD:ItemID";
+    driver_.In(window).Do(Activate(), "activate");
+    for (const Typing& t : typings) {
+      driver_.In(window)
+          .Do(ClickInto(entry), "click into the item id")
+          .Do(Key(Qt::Key_A, Qt::ControlModifier), "Ctrl+A")
+          .Do(Typed(t.typed, Qt::Key_Tab), std::string(t.typed) + ", Tab");
+      if (t.taken != nullptr) {
+        driver_.Do(Shows(entry, t.taken), std::string("taken as ") + t.taken);
+      } else {
+        driver_.In("BrowseINMaster").Press("?Close").ExpectClose(2);
+        driver_.In(window).Do(Shows(entry, t.typed), "left as typed");
+      }
+    }
+    driver_.In(window).Press("?CANCEL").ExpectClose(2);
+    Call(form == kLine        ? LineProcedure()
+         : form == kComponent ? ComponentProcedure()
+                              : AssemblyProcedure(),
+         ui::request::kInsert);
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+  ExpectInvariant();
+}
+
 // A date the picture refuses is told (Invalid Entry) and stays for correcting; the date key T then
 // gives today in its place, also when today is the date the field held before.
 TEST_P(TicketKeys, ADateKeyReplacesARefusedDate) {
