@@ -1,19 +1,25 @@
 // The saved-limits browse and limits form with real key and mouse events on the widgets the Qt
 // renderer shows: a new set printed with "Save and Print" goes again when the insert is cancelled,
-// by Esc or by a click on Cancel, with the one confirmation the user's option asks for; and the
+// by Esc or by a click on Cancel, with the one confirmation the user's option asks for; the keys
+// typed into Locate at speed all land there while it offers the titles located before; and the
 // browse keeps its opening width and grows no higher than its greatest height.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/core/text.h"
+#include "platform/kits/auto_entry.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/frame/environment.h"
+#include "plrin/frame/library.h"
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/tests/reports_fixture.h"
 #include "plrin/reports/valuation.h"
@@ -163,6 +169,81 @@ TEST_F(LimitsKeys, TheLocatorFindsTheTitleTypedInLocateOrOnTheList) {
             "the set found")
         .Press("?Close")
         .ExpectClose(1);
+    pd::GLOBALREQUEST = 0;
+    BrowseINStockStatLimits();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// The Locate box offers the titles located before (the library's auto entry remembers them): typed
+// into at speed with such titles remembered, every key lands in the box, in order; Enter puts the
+// list on the set the whole text finds, and Enter there opens that set's Change form. (The keys
+// after the first went to the list, whose locator started anew from the second: "tock" found the
+// set after the titles in T and Enter changed it.)
+TEST_F(LimitsKeys, EveryKeyTypedIntoLocateLandsThereWithTitlesRemembered) {
+  for (const char* title :
+       {"Aisle counts", "Copy of Stock status - all items", "Stock status - all items", "Uniform set 1"}) {
+    AddSet(title, [](pd::POLIMITSRecord& set) { set.Report = "IN Stock"; });
+  }
+  LibraryEnvironment library;
+  const ui::ScopedServices useLibrary({&library, nullptr, nullptr});
+  kits::AutoEntry& kit = LibraryAutoEntry();
+  struct KitBack {
+    kits::AutoEntry& kit;
+    std::filesystem::path file = kit.DataFile();
+    bool status = kit.Status();
+    ~KitBack() {
+      kit.SetStatus(status);
+      if (file.empty()) {
+        kit.CloseWindow();
+      } else {
+        kit.InitGlobals(file);
+      }
+    }
+  } const back{kit};
+  ASSERT_TRUE(kit.InitGlobals(AutoEntryDataFile(dir_))) << kit.ErrorText();
+  kit.SetStatus(true);
+  for (const char* earlier : {"stock", "Stock status", "cop", "Copy of"}) {
+    ASSERT_TRUE(kit.Remember("BrowseINStockStatLimits", "?Locator", earlier));
+  }
+  struct Case {
+    const char* typed;
+    const char* found;
+  };
+  for (const Case& c :
+       {Case{"stock", "Stock status - all items"}, Case{"cop", "Copy of Stock status - all items"}}) {
+    SCOPED_TRACE(c.typed);
+    driver_.In("SavedLimitsBrowse")
+        .Do(Activate(), "activate")
+        .Do(
+            [this, &c](Window& w) {
+              QWidget* locate = renderer_.ControlWidget(w, w.Id("?Locator"));
+              ASSERT_NE(locate, nullptr);
+              QTest::mouseClick(locate, Qt::LeftButton);
+              QWidget* top = renderer_.WindowWidget(w);
+              testlib::TypeAtSpeed(top, c.typed);
+              QTest::keyClick(top->windowHandle(), Qt::Key_Return);
+            },
+            "click into Locate, the title's first letters and Enter at speed")
+        .Do(
+            [this, &c](Window& w) {
+              EXPECT_EQ(
+                  static_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id("?Locator")))->text().toStdString(),
+                  c.typed);
+              auto* list = qobject_cast<QAbstractItemView*>(renderer_.ControlWidget(w, w.Id("?Browse:1")));
+              ASSERT_NE(list, nullptr);
+              EXPECT_EQ(list->currentIndex().siblingAtColumn(0).data().toString().trimmed().toStdString(),
+                        c.found);
+              EXPECT_EQ(w.Ctl(w.focus()).equate, "?Browse:1");
+              QTest::keyClick(renderer_.WindowWidget(w)->windowHandle(), Qt::Key_Return);
+            },
+            "the set found, with the focus; Enter");
+    driver_.In("UpdateINStockStatLimits")
+        .Do([&c](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?POL:ReportTitle"))), c.found); },
+            "the set found to change")
+        .Press("?Cancel")
+        .ExpectClose(2);
+    driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
     pd::GLOBALREQUEST = 0;
     BrowseINStockStatLimits();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();

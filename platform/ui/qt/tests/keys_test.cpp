@@ -110,6 +110,12 @@ class KeyEntry : public SampleTest {
     driver_.SetObserver(&renderer_);
   }
   QWidget* Widget(Window& w, const std::string& equate) { return renderer_.ControlWidget(w, w.Id(equate)); }
+  // The browse's list, given the focus as a click gives it.
+  QWidget* ListWithFocus(Window& w) {
+    QWidget* list = Widget(w, "?Browse:1");
+    list->setFocus(Qt::MouseFocusReason);
+    return list;
+  }
   // Activates the window the driver waits on (a new window is not active until the system says).
   std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   // A click of the mouse into a control.
@@ -331,13 +337,7 @@ TEST_F(KeyEntry, ALocatorTakesEveryPrintableCharacter) {
     SCOPED_TRACE(c.typed);
     driver_.In("BrowseSample")
         .Do(Activate(), "activate")
-        .Do(
-            [&](Window& w) {
-              QWidget* list = Widget(w, "?Browse:1");
-              list->setFocus(Qt::MouseFocusReason);
-              QTest::keyClicks(list, c.typed);
-            },
-            "type on the list")
+        .Do([&](Window& w) { QTest::keyClicks(ListWithFocus(w), c.typed); }, "type on the list")
         .Do(
             [&](Window& w) {
               const Control& list = w.Ctl("?Browse:1");
@@ -358,13 +358,7 @@ TEST_F(KeyEntry, ALocatorTakesEveryPrintableCharacter) {
 TEST_F(KeyEntry, CtrlASelectsWhatTheLocatorWasTyped) {
   driver_.In("BrowseSample")
       .Do(Activate(), "activate")
-      .Do(
-          [&](Window& w) {
-            QWidget* list = Widget(w, "?Browse:1");
-            list->setFocus(Qt::MouseFocusReason);
-            QTest::keyClicks(list, "nu");
-          },
-          "type on the list")
+      .Do([&](Window& w) { QTest::keyClicks(ListWithFocus(w), "nu"); }, "type on the list")
       .Do([&](Window& w) { QTest::keyClick(Widget(w, "?Browse:1"), Qt::Key_A, Qt::ControlModifier); },
           "Ctrl+A")
       .Do(
@@ -830,13 +824,7 @@ TEST_F(KeyEntry, KeysTypedRightAfterAMessageIsAnsweredReachTheWindowInOrder) {
 TEST_F(KeyEntry, KeysTypedAsAWindowClosesReachTheWindowBelow) {
   driver_.In("BrowseSample")
       .Do(Activate(), "activate")
-      .Do(
-          [&](Window& w) {
-            QWidget* list = Widget(w, "?Browse:1");
-            list->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(list, Qt::Key_Insert);
-          },
-          "Insert on the list");
+      .Do([&](Window& w) { QTest::keyClick(ListWithFocus(w), Qt::Key_Insert); }, "Insert on the list");
   driver_.In("UpdateSample")
       .Do(Activate(), "activate")
       .Do([](Window&) { QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape); }, "Esc")
