@@ -250,16 +250,7 @@ class AdjustmentList : public ui::WindowManager {
   }
 
   void ProofPopup() {
-    switch (AskPrintMenu()) {
-      case PrintMenuChoice::kPreview:
-        Proof(true);
-        break;
-      case PrintMenuChoice::kDirect:
-        PrintDirectly([this] { Proof(false); });
-        break;
-      case PrintMenuChoice::kNone:
-        break;
-    }
+    RunPrintMenu([this](bool preview) { Proof(preview); });
   }
 
   void Post() {

@@ -28,4 +28,17 @@ void PrintDirectly(const std::function<void()>& print) {
   print();
 }
 
+void RunPrintMenu(const std::function<void(bool preview)>& print) {
+  switch (AskPrintMenu()) {
+    case PrintMenuChoice::kPreview:
+      print(true);
+      break;
+    case PrintMenuChoice::kDirect:
+      PrintDirectly([&print] { print(false); });
+      break;
+    case PrintMenuChoice::kNone:
+      break;
+  }
+}
+
 }  // namespace plr::in

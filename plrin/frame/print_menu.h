@@ -16,4 +16,8 @@ PrintMenuChoice AskPrintMenu();
 // to the default printer; afterwards the option is set back to 1 (also when `print` throws).
 void PrintDirectly(const std::function<void()>& print);
 
+// Shows the menu and runs its choice: `print(true)` to preview, `print(false)` inside PrintDirectly
+// to print straight to the default printer; nothing for Cancel.
+void RunPrintMenu(const std::function<void(bool preview)>& print);
+
 }  // namespace plr::in

@@ -646,16 +646,7 @@ class BatchListWindow : public ui::WindowManager {
   }
 
   void ProofPopup() {
-    switch (AskPrintMenu()) {
-      case PrintMenuChoice::kPreview:
-        Proof();
-        break;
-      case PrintMenuChoice::kDirect:
-        PrintDirectly([this] { Proof(false); });
-        break;
-      case PrintMenuChoice::kNone:
-        break;
-    }
+    RunPrintMenu([this](bool preview) { Proof(preview); });
   }
 
   void Post() {

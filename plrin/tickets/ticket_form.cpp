@@ -749,16 +749,7 @@ class TicketForm : public SetForm {
 
   // The right-click menu of Print: preview as the button does, or print straight to the default printer.
   void PrintPopup() {
-    switch (AskPrintMenu()) {
-      case PrintMenuChoice::kPreview:
-        Print();
-        break;
-      case PrintMenuChoice::kDirect:
-        PrintDirectly([this] { Print(); });
-        break;
-      case PrintMenuChoice::kNone:
-        break;
-    }
+    RunPrintMenu([this](bool) { Print(); });
   }
 
   void Ok() override {
