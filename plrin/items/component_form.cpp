@@ -201,6 +201,7 @@ class ComponentForm : public ItemRowForm {
       w.Select(Id("?INA:MemberItemID"));
       return false;
     }
+    TakeMemberAsFiled();
     ReadComponent(INA.MemberItemID.str());
     if (!found_) {
       ui::Message("Please enter a valid Item ID.", "Invalid Item ID Entered", ui::MessageIcon::kExclamation);
@@ -230,6 +231,11 @@ class ComponentForm : public ItemRowForm {
   }
 
  private:
+  // An id typed in another case names its item as the item file holds it.
+  void TakeMemberAsFiled() {
+    if (std::optional<std::string> id = domain::FindItemId(INA.MemberItemID.str())) INA.MemberItemID = *id;
+  }
+
   // Reads a component item into the INMASTERALIAS buffer.
   void ReadComponent(const std::string& id) {
     INM1.ItemID = id;
@@ -239,8 +245,7 @@ class ComponentForm : public ItemRowForm {
   void ComponentAccepted() {
     ui::Window& w = window();
     if (w.acceptAll) return;
-    // An id typed in another case names its item as the item file holds it.
-    if (std::optional<std::string> id = domain::FindItemId(INA.MemberItemID.str())) INA.MemberItemID = *id;
+    TakeMemberAsFiled();
     const std::string typed = INA.MemberItemID.str();
     if (!typed.empty()) {
       ReadComponent(typed);

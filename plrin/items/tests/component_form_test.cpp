@@ -88,24 +88,31 @@ TEST_F(ComponentForm, APlainItemIsAddedWithItsUnitAndTheParentOfTheItemForm) {
 TEST_F(ComponentForm, AnIdTypedInAnotherCaseIsStoredAsTheItemFileHoldsIt) {
   AddItem("audit-b01", "Audit sample", "N", "EA");
   AddItem("box", "Small box", "N", "EA");
+  AddItem("clip-7", "Spring clip", "N", "EA");
   struct Case {
     const char* typed;
     const char* stored;
-    const char* description;
+    const char* description;  // nullptr: the unit typed, then the id, and OK before the id is left
   };
   const Case cases[] = {{"Audit-B01", "audit-b01", "Audit sample"},
                         {"box", "box", "Small box"},
-                        {"BOX", "BOX", "Junction Box"}};
+                        {"BOX", "BOX", "Junction Box"},
+                        {"CLIP-7", "clip-7", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    driver_.In("UpdateINAsmbly")
-        .Type("?INA:MemberItemID", c.typed)
-        .Do([&](Window& w) {
-          EXPECT_EQ(core::Clip(w.Screen(w.Id("?INA:MemberItemID"))), c.stored);
-          EXPECT_EQ(core::Clip(w.Screen(w.Id("?ITEMDESC"))), c.description);
-        })
-        .Press("?OK")
-        .ExpectClose(1);
+    driver_.In("UpdateINAsmbly");
+    if (c.description != nullptr) {
+      driver_.Type("?INA:MemberItemID", c.typed).Do([&](Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INA:MemberItemID"))), c.stored);
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?ITEMDESC"))), c.description);
+      });
+    } else {
+      driver_.Type("?INA:UnitName", "EA").Do([&](Window& w) {
+        w.UserFocus(w.Id("?INA:MemberItemID"));
+        w.UserEdit(w.Id("?INA:MemberItemID"), c.typed);
+      });
+    }
+    driver_.Press("?OK").ExpectClose(1);
     EXPECT_EQ(Open("KIT", 1), 1);
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
     int stored = 0;
