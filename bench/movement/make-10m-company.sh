@@ -138,25 +138,31 @@ printf '  memory from outside   %s MiB above the open company (%s MiB of anonymo
   "$(echo "scale=1; $outsideKb / 1024 - ${openAnon:-0}" | bc)" "$(echo "scale=1; $outsideKb / 1024" | bc)"
 if [ -s "$smapsAtPeak" ]; then
   # Anonymous resident memory at the peak by kind: the main heap; the threads' stacks (8 MiB
-  # mappings); the malloc arenas (mappings in 64 MiB reservations); the rest.
+  # mappings); the malloc arenas (the used part of a 64 MiB reservation); the rest.
   python3 - "$smapsAtPeak" <<'PY'
 import re, sys
-anon, count, kind = {}, {}, None
+maps = []  # [start, end, perms, name, anonymous KiB]
 for line in open(sys.argv[1]):
     m = re.match(r"([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)", line)
     if m:
-        start, end, perms, name = int(m[1], 16), int(m[2], 16), m[3], m[4].strip()
-        size = (end - start) // 1024
-        kind = "other"
-        if name == "[heap]":
-            kind = "main heap"
-        elif name == "[stack]" or (not name and perms == "rw-p" and size == 8192):
-            kind = "stacks"
-        elif not name and perms == "rw-p" and start % (64 << 20) == 0 and size <= 65536:
-            kind = "arenas"
-        count[kind] = count.get(kind, 0) + 1
-    elif line.startswith("Anonymous:") and kind:
-        anon[kind] = anon.get(kind, 0) + int(line.split()[1])
+        maps.append([int(m[1], 16), int(m[2], 16), m[3], m[4].strip(), 0])
+    elif line.startswith("Anonymous:") and maps:
+        maps[-1][4] = int(line.split()[1])
+anon, count = {}, {}
+for i, (start, end, perms, name, kb) in enumerate(maps):
+    after = maps[i + 1] if i + 1 < len(maps) else None
+    kind = "other"
+    if name == "[heap]":
+        kind = "main heap"
+    elif name == "[stack]" or (not name and perms == "rw-p" and end - start == 8 << 20):
+        kind = "stacks"
+    elif (not name and perms == "rw-p" and after and after[0] == end and after[2] == "---p"
+          and not after[3] and after[1] % (64 << 20) == 0):
+        # An arena's heap: its used part, then the rest of its 64 MiB reservation, unusable (the
+        # used part may have been merged with a mapping just below it).
+        kind = "arenas"
+    count[kind] = count.get(kind, 0) + 1
+    anon[kind] = anon.get(kind, 0) + kb
 mib = lambda k: anon.get(k, 0) / 1024
 print("  anonymous at the peak main heap %.1f, %d arenas %.1f, %d stacks %.1f, the rest %.1f MiB"
       % (mib("main heap"), count.get("arenas", 0), mib("arenas"), count.get("stacks", 0), mib("stacks"), mib("other")))

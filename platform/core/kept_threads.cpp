@@ -72,8 +72,8 @@ class KeptThreads {
 // threads) so held a dozen arenas of megabytes each, a third of the report's memory above the open
 // company. The process's threads share a few instead, a quarter of the processors' count and at
 // least two (the main thread's and one more): set as the library loads, before any thread of the
-// process allocates. On the history of a million movements the peak fell by 5.5 MiB, the time
-// within the machine's spread (bench/README.md).
+// process allocates. On the history of a million movements the peak fell by 8 to 10 MiB, the time
+// within the machine's spread (bench/README.md, round ten).
 [[maybe_unused]] const bool arenasShared = [] {
   return mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, Processors() / 4))) == 1;
 }();

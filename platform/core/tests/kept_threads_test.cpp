@@ -46,27 +46,26 @@ TEST(KeptThreads, TasksRunAtOnceEachOnAThreadAndTheThreadsAreKept) {
 }
 
 // The count is the processors the process may run on: a process held to one (taskset -c 0) that
-// counted the machine's would start a page thread a processor it cannot use. Checked in a process of
-// its own (the count is read once a process), held to one processor before it first asks.
+// counted the machine's would start a page thread a processor it cannot use. Checked in a process
+// started held to one processor, as taskset starts it (the count is read once a process, as its
+// libraries load).
 TEST(KeptThreads, ProcessorsAreThoseTheProcessMayRunOn) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        cpu_set_t now;
-        CPU_ZERO(&now);
-        if (sched_getaffinity(0, sizeof now, &now) != 0) std::_Exit(2);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-          if (CPU_ISSET(cpu, &now)) {
-            CPU_SET(cpu, &one);
-            break;
-          }
-        }
-        if (sched_setaffinity(0, sizeof one, &one) != 0) std::_Exit(3);
-        std::_Exit(Processors() == 1 ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the test program run again, from its start
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  // The child inherits the affinity it is started with.
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EXIT(std::_Exit(Processors() == 1 ? 0 : 1), testing::ExitedWithCode(0), "");
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 }  // namespace
