@@ -114,14 +114,40 @@ void FrameRecord::Begin() {
   if (::write(writeFd_, &r, sizeof r) == static_cast<ssize_t>(sizeof r)) dirty_ = true;
 }
 
-int FrameRecord::Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
-                        std::uint64_t sum, bool commit) {
-  Raw r{commit ? kCommitEntry : kFrameEntry, salt1, salt2, index, page, 0, sum};
-  r.check = CheckOf(r);
+void FrameRecord::BeginTransaction() {
   std::lock_guard lock(mu_);
+  writing_.frames.clear();
+}
+
+void FrameRecord::EnterFrame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
+                             std::uint32_t page, std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  if (writing_.salt1 != salt1 || writing_.salt2 != salt2) {
+    writing_.frames.clear();
+    writing_.salt1 = salt1;
+    writing_.salt2 = salt2;
+  }
+  writing_.frames[index] = Entry{page, sum};
+}
+
+int FrameRecord::Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+                        std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  std::vector<Raw> entries;
+  if (writing_.salt1 == salt1 && writing_.salt2 == salt2) {
+    entries.reserve(writing_.frames.size() + 1);
+    for (const auto& [at, entry] : writing_.frames)
+      if (at < index) entries.push_back(Raw{kFrameEntry, salt1, salt2, at, entry.page, 0, entry.sum});
+  }
+  entries.push_back(Raw{kCommitEntry, salt1, salt2, index, page, 0, sum});
+  for (Raw& r : entries) r.check = CheckOf(r);
+  writing_.frames.clear();
   void (*hook)(bool) = appendHook.load();
   if (hook != nullptr) hook(false);
-  if (!Write(r)) return SQLITE_IOERR_WRITE;
+  const auto bytes = static_cast<ssize_t>(entries.size() * sizeof(Raw));
+  if (!OpenForWriting() || ::write(writeFd_, entries.data(), static_cast<std::size_t>(bytes)) != bytes)
+    return SQLITE_IOERR_WRITE;
+  dirty_ = true;
   if (hook != nullptr) hook(true);
   return SQLITE_OK;
 }
@@ -129,18 +155,12 @@ int FrameRecord::Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t 
 bool FrameRecord::Write(const RawEntry& r) {
   if (!OpenForWriting() || ::write(writeFd_, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) return false;
   dirty_ = true;
-  // The frame is known to this process at once (its own lookups need not read it back); the file's
-  // order, which the history follows, is taken as it is read.
-  if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
-    frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
-  } else if (r.kind == kForeignPage) {
+  if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
     const off_t end = ::lseek(writeFd_, 0, SEEK_CUR);
     foldedAt_ = end >= static_cast<off_t>(sizeof r) ? static_cast<std::uintmax_t>(end) - sizeof r : 0;
-  } else if (r.kind == kSynced) {
-    NoteSyncedThrough(r);
   }
   return true;
 }
@@ -236,7 +256,6 @@ int FrameRecord::Sync() {
 
 void FrameRecord::Apply(const RawEntry& r) {
   if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
-    frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
     if (r.a != pendingSalt1_ || r.b != pendingSalt2_) {
       pending_.clear();
       pendingSalt1_ = r.a;
@@ -252,7 +271,10 @@ void FrameRecord::Apply(const RawEntry& r) {
       lastCommitIndex_ = r.c;
       lastCommitUndo_.clear();
       lastLatestUndo_.clear();
+      // Only the transaction's own entries are taken in (those up to its commit frame); any others still
+      // waiting are a dead transaction's, written by an earlier build of the layer, and are dropped.
       for (auto it = pending_.begin(); it != pending_.end() && it->first <= r.c; it = pending_.erase(it)) {
+        frames_[Key{r.a, r.b, it->first}] = it->second;
         lastCommitUndo_.emplace_back(it->second.page, history_[it->second.page]);
         std::vector<Image>& images = committed_[it->second.page];
         // The images of the page's latest generation, and the last of the one before it: what a
@@ -274,6 +296,7 @@ void FrameRecord::Apply(const RawEntry& r) {
         h.last = Image{r.a, r.b, it->second.sum};
         h.known = true;
       }
+      pending_.clear();
     }
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
@@ -329,6 +352,11 @@ void FrameRecord::Load() {
 FrameRecord::Seen FrameRecord::Frame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
                                      std::uint32_t page, std::uint64_t sum) {
   std::lock_guard lock(mu_);
+  // A frame of the transaction this process is writing (read back as it goes on).
+  if (writing_.salt1 == salt1 && writing_.salt2 == salt2) {
+    if (const auto it = writing_.frames.find(index); it != writing_.frames.end())
+      return it->second.page == page && it->second.sum == sum ? Seen::kMatches : Seen::kDiffers;
+  }
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) Load();  // entries appended since, by any process (a later one may stand over it)
     const auto it = frames_.find(Key{salt1, salt2, index});

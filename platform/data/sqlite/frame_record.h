@@ -8,13 +8,15 @@
 // company.db (a plain client's checkpoint copied it) when the last committed entry of its page holds
 // its content.
 //
-// Each process appends its entries with one write each (O_APPEND) under the engine's write lock on
-// the log, before the frame's page goes into the log, and syncs the record before the log is synced:
-// a frame the engine's recovery keeps always has its entry. Later entries for the same frame (a
-// transaction that wrote a frame and was rolled back, its place written again) stand over earlier
-// ones. The record also keeps the pages the layer saw come from no workstation (a frame of the log
-// without an entry): a page failing in company.db that was seen come from no workstation was changed
-// by another program.
+// Each process appends a transaction's entries with one write (O_APPEND) under the engine's write lock
+// on the log, before its commit frame goes into the log, and syncs the record before the log is
+// synced: a frame the engine's recovery keeps always has its entry. Only a committed transaction's
+// entries are written: the frames of one rolled back or killed before its commit leave none, so a
+// plain client's frames written later at their places are never judged against them. Later entries
+// for the same frame (a commit whose process was killed before its frames went in, its places written
+// again) stand over earlier ones. The record also keeps the pages the layer saw come from no workstation (a
+// frame of the log without an entry): a page failing in company.db that was seen come from no workstation was
+// changed by another program.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,10 +41,19 @@ class FrameRecord {
   // The record of the database file `database` (one per file in the process, kept for its life).
   static FrameRecord& For(const std::string& database);
 
-  // Appends the entry of frame `index` of the log generation (salt1, salt2): page `page` whose
-  // content sums to `sum`. An SQLite result code.
-  int Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
-             std::uint64_t sum, bool commit);
+  // A write transaction begins or ends in this process (the engine takes or lets go of the log's write
+  // lock): the entries of frames it had not committed are dropped, never written (a transaction rolled
+  // back, or its frames written over by the next).
+  void BeginTransaction();
+  // Enters frame `index` of the log generation (salt1, salt2), page `page` whose content sums to `sum`,
+  // in the transaction being written: known to this process's reads of the log at once, appended to the
+  // record with the transaction's commit.
+  void EnterFrame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+                  std::uint64_t sum);
+  // Appends the entries of the transaction's frames and of its commit frame `index` (page `page`
+  // summing to `sum`) in one write, before that frame goes into the log. An SQLite result code.
+  int Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+             std::uint64_t sum);
   // Syncs what was appended (before the log is synced).
   int Sync();
   // Notes that the log of generation (salt1, salt2) was synced through its commit frame `index`: the
@@ -80,8 +91,8 @@ class FrameRecord {
   // The pages the record holds a committed image of (those Vouches may accept), in no order.
   std::vector<std::uint32_t> CommittedPages();
 
-  // Called before (false) and after (true) each write of a frame's entry or of a completed sync's note,
-  // by tests that end the process there.
+  // Called before (false) and after (true) each write of a commit's entries or of a completed sync's
+  // note, by tests that end the process there.
   static void OnAppend(void (*hook)(bool written));
 
   // Notes that a page summing to `sum` reached the log or company.db from no workstation (another
@@ -128,7 +139,7 @@ class FrameRecord {
   void NoteSyncedThrough(const RawEntry& r);
   // Forgets every entry read or written so far (the caller holds mu_).
   void Forget();
-  // Appends one entry (under mu_); a frame's is known to this process at once.
+  // Appends one entry (under mu_).
   bool Write(const RawEntry& r);
   // Reads the entries appended since the last read (every process's). Under mu_.
   void Load();
@@ -179,6 +190,13 @@ class FrameRecord {
   std::unordered_map<std::uint32_t, History> history_;
   std::uint32_t pendingSalt1_ = 0, pendingSalt2_ = 0;
   std::map<std::uint32_t, Entry> pending_;
+  // The frames of the transaction this process is writing, not yet committed: its generation and
+  // entries by frame index.
+  struct Writing {
+    std::uint32_t salt1 = 0, salt2 = 0;
+    std::map<std::uint32_t, Entry> frames;
+  };
+  Writing writing_;
   // The last commit taken into the history (its generation, its commit frame and what it changed):
   // a later entry of that generation at or before its commit frame shows it never reached the log
   // (its process was killed between the entry and the frame), and it is undone.

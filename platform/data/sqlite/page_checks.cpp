@@ -39,6 +39,7 @@ struct CheckedFile {
   std::uint32_t failedFrame;  // the last frame of its log whose read failed (0: none)
   bool failedHeader;          // a read failed on a damaged header
   const char* name;           // the file's name as the engine opened it
+  FrameRecord* record;        // the record of a company's file (the file `name`), else null
   // A checkpoint is copying frames of the log into this database file (between the engine's
   // SQLITE_FCNTL_CKPT_START and SQLITE_FCNTL_CKPT_DONE), and the frame it read last: its page, what
   // the record says of it and the sum of its content.
@@ -104,7 +105,7 @@ const sqlite3_io_methods* CheckedMethods();
 CheckedFile* CheckedDatabaseOf(CheckedFile* c) {
   if (c->logOf == nullptr || c->logOf->pMethods != CheckedMethods()) return nullptr;
   CheckedFile* database = Of(c->logOf);
-  return Checked(database->layout) && database->name != nullptr ? database : nullptr;
+  return Checked(database->layout) && database->record != nullptr ? database : nullptr;
 }
 
 // A page read from the log is accepted only when the record's entry of its frame holds it: a frame
@@ -124,7 +125,7 @@ int ReadLog(CheckedFile* c, void* buffer, int amount, sqlite3_int64 offset) {
   if (!FrameOf(c->real, frameAt, page, salt1, salt2)) return SQLITE_IOERR_READ;
   const std::uint64_t sum =
       PageChecksum(static_cast<const unsigned char*>(buffer), static_cast<std::size_t>(pageSize), page);
-  FrameRecord& record = FrameRecord::For(database->name);
+  FrameRecord& record = *database->record;
   const FrameRecord::Seen seen = record.Frame(salt1, salt2, index, page, sum);
   if (database->checkpointing) {
     database->frameRead = true;
@@ -180,8 +181,7 @@ int WriteLog(CheckedFile* c, const void* buffer, int amount, sqlite3_int64 offse
   const int pageSize = database->layout.pageSize;
   unsigned char* scratch = CopyOf(c, pageSize);
   if (scratch == nullptr) return SQLITE_IOERR_NOMEM;
-  return WriteToLog(c->real, c->logWrites, FrameRecord::For(database->name), buffer, amount, offset, pageSize,
-                    scratch);
+  return WriteToLog(c->real, c->logWrites, *database->record, buffer, amount, offset, pageSize, scratch);
 }
 
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -208,7 +208,7 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
       std::memcpy(c->copy, buffer, size);
       const std::uint64_t failing = ~sum;
       std::memcpy(c->copy + size - kChecksumBytes, &failing, kChecksumBytes);
-      if (foreign) FrameRecord::For(c->name).NoteForeign(number, sum);
+      if (foreign) c->record->NoteForeign(number, sum);
       return c->real->pMethods->xWrite(c->real, c->copy, amount, offset);
     }
   }
@@ -224,7 +224,7 @@ int Truncate(sqlite3_file* f, sqlite3_int64 size) {
 }
 int Sync(sqlite3_file* f, int flags) {
   if (CheckedFile* database = CheckedDatabaseOf(Of(f)); database != nullptr)
-    return SyncLog(Real(f), Of(f)->logWrites, FrameRecord::For(database->name), flags);
+    return SyncLog(Real(f), Of(f)->logWrites, *database->record, flags);
   return Real(f)->pMethods->xSync(Real(f), flags);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -257,7 +257,13 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
-  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+  const int rc = Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+  // The log's write lock (the first of the index's locks) taken or let go: a write transaction begins,
+  // or ends committed or rolled back.
+  if (CheckedFile* c = Of(f);
+      rc == SQLITE_OK && offset == 0 && (flags & SQLITE_SHM_EXCLUSIVE) != 0 && c->record != nullptr)
+    c->record->BeginTransaction();
+  return rc;
 }
 void ShmBarrier(sqlite3_file* f) {
   Real(f)->pMethods->xShmBarrier(Real(f));
@@ -330,6 +336,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   c->failedFrame = 0;
   c->failedHeader = false;
   c->name = c->database && Guarded(name) ? name : nullptr;
+  c->record = c->name != nullptr ? &FrameRecord::For(c->name) : nullptr;
   c->checkpointing = false;
   c->frameRead = false;
   c->readPage = 0;

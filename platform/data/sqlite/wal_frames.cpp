@@ -1,5 +1,6 @@
 #include "platform/data/sqlite/wal_frames.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/data/sqlite/page_checks.h"
@@ -13,6 +14,8 @@ int Read(sqlite3_file* f, unsigned char* to, int amount, sqlite3_int64 offset) {
   // A short read leaves the rest blank: here, bytes the engine had written are missing.
   return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_IOERR_READ : rc;
 }
+
+std::atomic<void (*)(bool)> syncHook{nullptr};
 
 bool BlankSalts(const unsigned char* frame) {
   static const unsigned char kBlank[8] = {};
@@ -121,10 +124,12 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, con
       const std::uint32_t number = Be32(frame);
       const auto index = static_cast<std::uint32_t>((at - kLogHeaderBytes) / frameSize + 1);
       const bool commit = Be32(frame + 4) != 0;
-      rc = record.Append(Be32(state.header + 16), Be32(state.header + 20), index, number,
-                         PageChecksum(page, static_cast<std::size_t>(pageSize), number), commit);
-      if (rc != SQLITE_OK) return rc;
-      if (commit) {
+      const std::uint64_t sum = PageChecksum(page, static_cast<std::size_t>(pageSize), number);
+      if (!commit) {
+        record.EnterFrame(Be32(state.header + 16), Be32(state.header + 20), index, number, sum);
+      } else {
+        rc = record.Commit(Be32(state.header + 16), Be32(state.header + 20), index, number, sum);
+        if (rc != SQLITE_OK) return rc;
         state.commitSalt1 = Be32(state.header + 16);
         state.commitSalt2 = Be32(state.header + 20);
         state.commitIndex = index;
@@ -138,12 +143,19 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, con
 int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int flags) {
   // The record is synced before the log: a frame the log keeps always has its entry.
   int rc = record.Sync();
+  void (*hook)(bool) = syncHook.load();
+  if (hook != nullptr) hook(false);
   if (rc == SQLITE_OK) rc = log->pMethods->xSync(log, flags);
+  if (hook != nullptr) hook(true);
   if (rc == SQLITE_OK && state.commitIndex != 0) {
     record.NoteSynced(state.commitSalt1, state.commitSalt2, state.commitIndex);
     state.commitIndex = 0;
   }
   return rc;
+}
+
+void OnLogSync(void (*hook)(bool synced)) {
+  syncHook.store(hook);
 }
 
 bool FrameOf(sqlite3_file* log, sqlite3_int64 frameAt, std::uint32_t& page, std::uint32_t& salt1,

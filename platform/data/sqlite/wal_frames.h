@@ -42,6 +42,10 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, con
 // synced, notes in the record the commit frame it now holds for good.
 int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int flags);
 
+// Called before (false) and after (true) each sync of a log by SyncLog, by tests that end the process
+// there.
+void OnLogSync(void (*hook)(bool synced));
+
 // The page number and generation (salts) of the frame at `frameAt` of the log `log`, as the file
 // holds its header and the log's; false when they could not be read.
 bool FrameOf(sqlite3_file* log, sqlite3_int64 frameAt, std::uint32_t& page, std::uint32_t& salt1,

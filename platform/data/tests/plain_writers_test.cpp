@@ -14,6 +14,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/data/damage.h"
@@ -65,6 +66,56 @@ std::string Shell(const fs::path& database, const std::string& sql, bool readOnl
   args.push_back(sql);
   return testlib::RunTool(args);
 }
+
+// The engine's shell left running as an administrator leaves it: it reads statements from its input
+// and keeps the company open in between (it maps the log's index); told to quit, it is the last to
+// close and folds the log into the file as far as that index goes, then removes it.
+class IdleShell {
+ public:
+  explicit IdleShell(const fs::path& database) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      ::execl("/usr/bin/sqlite3", "sqlite3", database.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~IdleShell() { Quit(); }
+  IdleShell(const IdleShell&) = delete;
+  IdleShell& operator=(const IdleShell&) = delete;
+
+  // Runs one statement and answers the first line it printed.
+  std::string Do(const std::string& sql) {
+    const std::string line = sql + ";\n";
+    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "not sent";
+    std::string answer;
+    char c = 0;
+    while (::read(from_, &c, 1) == 1 && c != '\n') answer += c;
+    return answer;
+  }
+  // Its input ends: it closes the company and exits. Its exit code.
+  int Quit() {
+    if (pid_ <= 0) return -1;
+    ::close(to_);
+    ::close(from_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
 
 class PlainWritersTest : public CompanyFolderTest {
  public:
@@ -501,6 +552,54 @@ INSTANTIATE_TEST_SUITE_P(Endings, KilledCommitTest,
                                return std::string("OpenAlone");
                            }
                            return std::string();
+                         });
+
+// A workstation's transaction that writes pages into the log before its commit (past its cache) and is
+// rolled back, or killed there; the engine's shell then writes into the same places of the log, and
+// another workstation may save after it: the shell's pages are another program's change, never frames
+// "changed in the log", and the later save takes in nothing of the dead transaction.
+enum class Dead { kRolledBack, kKilled };
+class DeadTransactionTest : public PlainWritersTest,
+                            public ::testing::WithParamInterface<std::tuple<Dead, bool>> {};
+
+TEST_P(DeadTransactionTest, LeavesNoEvidence) {
+  const auto [dead, laterSave] = GetParam();
+  Workstation spilling(folder_), later(folder_);
+  ASSERT_EQ(spilling.Do("open"), "ok");
+  ASSERT_EQ(later.Do("open"), "ok");
+  // A save the log keeps past what the file holds: the log goes on in its generation, not begun again.
+  ASSERT_EQ(later.Do("save first"), "ok");
+  std::set<std::string> ids = {"first"};
+  const std::string before = testlib::FileContents(log());
+  ASSERT_EQ(spilling.Do(std::string(dead == Dead::kRolledBack ? "sql " : "begin ") +
+                        "PRAGMA cache_size=5; BEGIN; UPDATE ITEM SET Level = Level + 1"),
+            "ok");
+  ASSERT_GT(testlib::FileContents(log()).size(), before.size() + 20 * 4096) << "written before its commit";
+  if (dead == Dead::kKilled) EXPECT_EQ(spilling.End(true), 128 + SIGKILL);
+  EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 4242 WHERE rowid = 300"), "");
+  if (laterSave) {
+    ASSERT_EQ(later.Do("save after"), "ok");
+    ids.insert("after");
+  }
+  EXPECT_EQ(later.End(true), 128 + SIGKILL);
+  if (dead == Dead::kRolledBack) EXPECT_EQ(spilling.End(true), 128 + SIGKILL);
+  ASSERT_TRUE(fs::exists(log()));
+  const std::string told = OpenAndCheck();
+  EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
+  EXPECT_EQ(told.find("changed in the log"), std::string::npos) << told;
+  Company::Close();
+  RestampAndOpenSound(ids, 3000 + ids.size());
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 300"), "4242");
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT count(*) FROM ITEM WHERE Level <> 0"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dying, DeadTransactionTest,
+                         ::testing::Combine(::testing::Values(Dead::kRolledBack, Dead::kKilled),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Dead, bool>>& info) {
+                           return std::string(std::get<0>(info.param) == Dead::kRolledBack ? "RolledBack"
+                                                                                           : "Killed") +
+                                  (std::get<1>(info.param) ? "ThenASave" : "");
                          });
 
 }  // namespace
