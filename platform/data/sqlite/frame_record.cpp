@@ -114,9 +114,21 @@ void FrameRecord::Begin() {
   if (::write(writeFd_, &r, sizeof r) == static_cast<ssize_t>(sizeof r)) dirty_ = true;
 }
 
-void FrameRecord::BeginTransaction() {
+void FrameRecord::WriteLock(bool taken) {
   std::lock_guard lock(mu_);
   writing_.frames.clear();
+  const Note note = syncedNote_;
+  syncedNote_ = Note{};
+  if (taken || note.index == 0) return;
+  Raw r{kSynced, note.salt1, note.salt2, note.index, 0, 0, 0};
+  r.check = CheckOf(r);
+  void (*hook)(bool) = appendHook.load();
+  if (hook != nullptr) hook(false);
+  // Not synced on its own: the next commit's entries take it with them.
+  const bool dirty = dirty_;
+  if (!Write(r)) return;
+  dirty_ = dirty;
+  if (hook != nullptr) hook(true);
 }
 
 void FrameRecord::EnterFrame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
@@ -175,6 +187,7 @@ void FrameRecord::UndoLastCommit() {
     else if (!images.empty())
       images.pop_back();
   }
+  if (!unsynced_.empty() && unsynced_.back().first == lastCommitIndex_) unsynced_.pop_back();
   lastCommitIndex_ = 0;
   lastCommitUndo_.clear();
   lastLatestUndo_.clear();
@@ -226,17 +239,23 @@ void FrameRecord::NoteSyncedThrough(const RawEntry& r) {
   through = std::max(through, r.c);
 }
 
+void FrameRecord::ApplySynced(const RawEntry& r) {
+  NoteSyncedThrough(r);
+  if (r.a != pendingSalt1_ || r.b != pendingSalt2_) return;
+  // The commits it covers are in the log for good: their images are confirmed.
+  auto covered = unsynced_.begin();
+  for (; covered != unsynced_.end() && covered->first <= r.c; ++covered) {
+    for (const std::uint32_t page : covered->second) {
+      for (Image& image : committed_[page])
+        if (image.salt1 == r.a && image.salt2 == r.b && image.commit == covered->first) image.synced = true;
+    }
+  }
+  unsynced_.erase(unsynced_.begin(), covered);
+}
+
 void FrameRecord::NoteSynced(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index) {
-  Raw r{kSynced, salt1, salt2, index, 0, 0, 0};
-  r.check = CheckOf(r);
   std::lock_guard lock(mu_);
-  void (*hook)(bool) = appendHook.load();
-  if (hook != nullptr) hook(false);
-  // Not synced on its own: the next commit's entries take it with them.
-  const bool dirty = dirty_;
-  if (!Write(r)) return;
-  dirty_ = dirty;
-  if (hook != nullptr) hook(true);
+  syncedNote_ = Note{salt1, salt2, index};
 }
 
 std::uint32_t FrameRecord::SyncedThrough(std::uint32_t salt1, std::uint32_t salt2) {
@@ -258,6 +277,7 @@ void FrameRecord::Apply(const RawEntry& r) {
   if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
     if (r.a != pendingSalt1_ || r.b != pendingSalt2_) {
       pending_.clear();
+      unsynced_.clear();
       pendingSalt1_ = r.a;
       pendingSalt2_ = r.b;
       lastCommitIndex_ = 0;
@@ -271,10 +291,12 @@ void FrameRecord::Apply(const RawEntry& r) {
       lastCommitIndex_ = r.c;
       lastCommitUndo_.clear();
       lastLatestUndo_.clear();
+      unsynced_.emplace_back(r.c, std::vector<std::uint32_t>());
       // Only the transaction's own entries are taken in (those up to its commit frame); any others still
       // waiting are a dead transaction's, written by an earlier build of the layer, and are dropped.
       for (auto it = pending_.begin(); it != pending_.end() && it->first <= r.c; it = pending_.erase(it)) {
         frames_[Key{r.a, r.b, it->first}] = it->second;
+        unsynced_.back().second.push_back(it->second.page);
         lastCommitUndo_.emplace_back(it->second.page, history_[it->second.page]);
         std::vector<Image>& images = committed_[it->second.page];
         // The images of the page's latest generation, and the last of the one before it: what a
@@ -287,13 +309,13 @@ void FrameRecord::Apply(const RawEntry& r) {
           images.assign(1, last);
         }
         lastLatestUndo_.push_back(std::move(undo));
-        images.push_back(Image{r.a, r.b, it->second.sum});
+        images.push_back(Image{r.a, r.b, it->second.sum, r.c, false});
         History& h = history_[it->second.page];
         if (h.known && (h.last.salt1 != r.a || h.last.salt2 != r.b)) {
           h.before = h.last;
           h.hasBefore = true;
         }
-        h.last = Image{r.a, r.b, it->second.sum};
+        h.last = Image{r.a, r.b, it->second.sum, r.c, false};
         h.known = true;
       }
       pending_.clear();
@@ -306,7 +328,7 @@ void FrameRecord::Apply(const RawEntry& r) {
   } else if (r.kind == kFoldForgotten) {
     if (foldedElsewhere_ && foldedAt_ < r.e) foldedElsewhere_ = false;
   } else if (r.kind == kSynced) {
-    NoteSyncedThrough(r);
+    ApplySynced(r);
   } else if (r.kind == kNeverLogged) {
     if (r.a == pendingSalt1_ && r.b == pendingSalt2_ && r.c == lastCommitIndex_ && r.c != 0) UndoLastCommit();
   } else if (r.kind == kBase) {
@@ -426,16 +448,16 @@ bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
   }
   const auto it = committed_.find(page);
   if (it == committed_.end() || it->second.empty()) return false;
-  const std::vector<Image>& images = it->second;
-  if (images.back().sum == sum) return true;
   // A reader whose snapshot began before the latest commits of the page reads the file's image from
   // before them, while the log holding them is still the log's generation (no checkpoint copies past
-  // a reader's snapshot). Otherwise the file holds the last image a workstation committed, or it was
-  // written by another program (an earlier content written back: A, B, A).
-  if (!live.valid) return false;
+  // a reader's snapshot); a commit of an earlier generation never noted synced may never have reached
+  // the file. Otherwise the file holds the last image a workstation committed, or it was written by
+  // another program (an earlier content written back: A, B, A).
+  const std::vector<Image>& images = it->second;
   for (auto image = images.rbegin(); image != images.rend(); ++image) {
     if (image->sum == sum) return true;
-    if (image->salt1 != live.salt1 || image->salt2 != live.salt2) return false;
+    const bool liveGeneration = live.valid && image->salt1 == live.salt1 && image->salt2 == live.salt2;
+    if (!liveGeneration && image->synced) return false;
   }
   return false;
 }
@@ -504,6 +526,7 @@ void FrameRecord::Forget() {
   foldedElsewhere_ = false;
   foldedAt_ = 0;
   synced_.clear();
+  unsynced_.clear();
   history_.clear();
   pending_.clear();
   lastCommitIndex_ = 0;

@@ -41,10 +41,11 @@ class FrameRecord {
   // The record of the database file `database` (one per file in the process, kept for its life).
   static FrameRecord& For(const std::string& database);
 
-  // A write transaction begins or ends in this process (the engine takes or lets go of the log's write
-  // lock): the entries of frames it had not committed are dropped, never written (a transaction rolled
-  // back, or its frames written over by the next).
-  void BeginTransaction();
+  // A write transaction begins (`taken`) or ends in this process (the engine takes or lets go of the
+  // log's write lock): the entries of frames it had not committed are dropped, never written (a
+  // transaction rolled back, or its frames written over by the next). As it ends, the note of a commit
+  // the log was synced through is written (NoteSynced).
+  void WriteLock(bool taken);
   // Enters frame `index` of the log generation (salt1, salt2), page `page` whose content sums to `sum`,
   // in the transaction being written: known to this process's reads of the log at once, appended to the
   // record with the transaction's commit.
@@ -58,8 +59,10 @@ class FrameRecord {
   int Sync();
   // Notes that the log of generation (salt1, salt2) was synced through its commit frame `index`: the
   // transaction it ends is in the log for good, and a recovery that drops it found the log changed.
-  // Written after the log's sync and not synced itself: a power loss can lose the note (the commit then
-  // stands unvouched, as one torn mid-write would), never make it stand for a log not yet synced.
+  // Written as the write lock is let go, once the engine's index of the log holds the commit (a plain
+  // client holding that index folds the log in no further than it), and not synced itself: a power
+  // loss can lose the note (the commit then stands unconfirmed, as one killed before it reached the
+  // index), never make it stand for a log not yet synced.
   void NoteSynced(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index);
   // The last commit frame of generation (salt1, salt2) the log is known to have been synced through
   // (0: none).
@@ -82,7 +85,10 @@ class FrameRecord {
   // snapshot may find there while later images are in the log's current generation. Any earlier image
   // is not enough: a plain client may have written a page back to a content a workstation once wrote
   // (A, B, A). While the log's current generation holds the content, the last of its frames holding it
-  // must be a workstation's.
+  // must be a workstation's. A commit the record holds without a note that the log was synced through
+  // it stands unconfirmed once its generation is no longer the log's: its process may have been killed
+  // before the log's index took it, and a plain client holding that index folded the log in short of
+  // it; the image it replaced is accepted too.
   bool Vouches(std::uint32_t page, std::uint64_t sum);
   // The sum of the last committed image of `page` a workstation handed to a generation of the log
   // before (salt1, salt2): what company.db held of it when that generation began. False: none known.
@@ -135,8 +141,9 @@ class FrameRecord {
   void WriteForeign(std::uint32_t page, std::uint64_t sum);
   // Takes back the images of the last commit taken in (under mu_).
   void UndoLastCommit();
-  // Takes a note of a completed sync of the log (under mu_).
+  // Takes a note of a completed sync of the log (under mu_), and confirms the commits it covers.
   void NoteSyncedThrough(const RawEntry& r);
+  void ApplySynced(const RawEntry& r);
   // Forgets every entry read or written so far (the caller holds mu_).
   void Forget();
   // Appends one entry (under mu_).
@@ -181,6 +188,8 @@ class FrameRecord {
   struct Image {
     std::uint32_t salt1 = 0, salt2 = 0;
     std::uint64_t sum = 0;
+    std::uint32_t commit = 0;  // the commit frame of the transaction that wrote it
+    bool synced = false;       // the log was noted synced through that commit frame
   };
   struct History {
     Image last, before;
@@ -197,6 +206,11 @@ class FrameRecord {
     std::map<std::uint32_t, Entry> frames;
   };
   Writing writing_;
+  // The note of a completed sync waiting for the write lock to be let go (index 0: none).
+  struct Note {
+    std::uint32_t salt1 = 0, salt2 = 0, index = 0;
+  };
+  Note syncedNote_;
   // The last commit taken into the history (its generation, its commit frame and what it changed):
   // a later entry of that generation at or before its commit frame shows it never reached the log
   // (its process was killed between the entry and the frame), and it is undone.
@@ -213,6 +227,9 @@ class FrameRecord {
     std::vector<Image> before;
   };
   std::vector<LatestUndo> lastLatestUndo_;
+  // The commits of the generation being read that no note of a completed sync of the log covers yet:
+  // each commit frame and the pages it wrote.
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> unsynced_;
   // The committed frames of the log's current generation, by page: each frame's index and the sum of
   // its content, in the log's order (a workstation's or another program's). Read again when the log
   // file changes.

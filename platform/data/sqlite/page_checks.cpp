@@ -257,12 +257,13 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  // The log's write lock (the first of the index's locks) let go: the write transaction ended, committed
+  // (the engine's index holds the commit by now) or rolled back. Taken: one begins.
+  CheckedFile* c = Of(f);
+  const bool writeLock = offset == 0 && (flags & SQLITE_SHM_EXCLUSIVE) != 0 && c->record != nullptr;
+  if (writeLock && (flags & SQLITE_SHM_UNLOCK) != 0) c->record->WriteLock(false);
   const int rc = Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
-  // The log's write lock (the first of the index's locks) taken or let go: a write transaction begins,
-  // or ends committed or rolled back.
-  if (CheckedFile* c = Of(f);
-      rc == SQLITE_OK && offset == 0 && (flags & SQLITE_SHM_EXCLUSIVE) != 0 && c->record != nullptr)
-    c->record->BeginTransaction();
+  if (writeLock && rc == SQLITE_OK && (flags & SQLITE_SHM_LOCK) != 0) c->record->WriteLock(true);
   return rc;
 }
 void ShmBarrier(sqlite3_file* f) {

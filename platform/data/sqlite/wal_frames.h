@@ -39,7 +39,7 @@ void ForgetLogWrites(LogWriteState& state);
 int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, const void* buffer, int amount,
                sqlite3_int64 offset, int pageSize, unsigned char* scratch);
 // Syncs the log file `log` (the engine's own file) with `flags`, the record first; once the log is
-// synced, notes in the record the commit frame it now holds for good.
+// synced, notes in the record the commit frame it now holds for good (written as the write lock goes).
 int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int flags);
 
 // Called before (false) and after (true) each sync of a log by SyncLog, by tests that end the process

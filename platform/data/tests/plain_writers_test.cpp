@@ -554,6 +554,87 @@ INSTANTIATE_TEST_SUITE_P(Endings, KilledCommitTest,
                            return std::string();
                          });
 
+// A workstation killed at each write of the layer's record and at each sync of the log while it
+// saves, beside the engine's shell that read the company once and stays open: the shell holds the
+// log's index, and as the last to close folds the log in only as far as that index goes (never the
+// commit the kill interrupted, synced or not) and removes it. Every acknowledged save is there and
+// nothing is reported: a commit the record holds that never reached the file is not taken for another
+// program's change.
+TEST_F(PlainWritersTest, AKillBesideAShellHoldingTheLogsIndexLeavesNoFinding) {
+  std::set<std::string> acknowledged;
+  for (const std::string& killAt : {std::string("kill-at-sync "), std::string("kill-at ")}) {
+    for (const char* when : {"before", "after"}) {
+      for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(killAt + when + " " + std::to_string(n));
+        IdleShell shell(db());
+        // (A save a kill interrupted after its commit may be there besides the acknowledged ones.)
+        ASSERT_GE(std::stoul("0" + shell.Do("SELECT count(*) FROM ITEM")), 3000 + acknowledged.size());
+        Workstation saving(folder_);
+        ASSERT_EQ(saving.Do("open"), "ok");
+        ASSERT_EQ(saving.Do(killAt + std::to_string(n) + " " + when), "ok");
+        for (int i = 0; i < 10; ++i) {
+          const std::string id = killAt.substr(8, 4) + when + std::to_string(n) + "_" + std::to_string(i);
+          if (saving.Do("save " + id) != "ok") break;
+          acknowledged.insert(id);
+        }
+        EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+        EXPECT_EQ(shell.Quit(), 0);
+        EXPECT_FALSE(fs::exists(log())) << "the shell folded the log in";
+        ASSERT_EQ(OpenAndCheck(), "sound");
+        const std::set<std::string> ids = ItemIds();
+        for (const std::string& id : acknowledged) EXPECT_EQ(ids.count(id), 1u) << id;
+        Company::Close();
+        EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A plain writer beside two saving workstations, one of them killed inside a commit while the shell
+// that wrote stays open holding the log's index, the other closed or killed: one verdict every round,
+// naming the one page the writer wrote as another program's change, and nothing lost.
+TEST_F(PlainWritersTest, APlainWriterBesideKilledWorkstationsGetsOneVerdict) {
+  std::set<std::string> saved;
+  std::size_t interrupted = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      IdleShell shell(db());
+      Workstation a(folder_), b(folder_);
+      ASSERT_EQ(a.Do("open"), "ok");
+      ASSERT_EQ(b.Do("open"), "ok");
+      for (int i = 0; i < 6; ++i) {
+        const std::string id = "r" + std::to_string(round) + "_" + std::to_string(i);
+        ASSERT_EQ((i % 2 == 0 ? a : b).Do("save " + id), "ok");
+        saved.insert(id);
+        if (i == 2)
+          EXPECT_EQ(shell.Do("UPDATE ITEM SET Level = " + std::to_string(round + 1) +
+                             " WHERE rowid = " + std::to_string(100 + round) + "; SELECT changes()"),
+                    "1");
+      }
+      ASSERT_EQ(b.Do("kill-at " + std::to_string(round % 2) + " after"), "ok");
+      EXPECT_NE(b.Do("save killed" + std::to_string(round)), "ok");
+      EXPECT_EQ(b.End(true), 128 + SIGKILL);
+      EXPECT_EQ(a.End(round >= 2), round >= 2 ? 128 + SIGKILL : 0);
+      EXPECT_EQ(shell.Quit(), 0);
+    }
+    const std::string told = OpenAndCheck();
+    EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
+    EXPECT_EQ(told.find("were changed"), std::string::npos) << told;
+    Company::Close();
+    // The save the kill interrupted is there when its commit reached the file before the kill.
+    if (testlib::PlainQuery(
+            db(), "SELECT count(*) FROM ITEM WHERE ItemID = 'killed" + std::to_string(round) + "'") == "1")
+      ++interrupted;
+    RestampAndOpenSound(saved, 3000 + saved.size() + interrupted);
+    EXPECT_EQ(
+        testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = " + std::to_string(100 + round)),
+        std::to_string(round + 1));
+    if (HasFailure()) return;
+  }
+}
+
 // A workstation's transaction that writes pages into the log before its commit (past its cache) and is
 // rolled back, or killed there; the engine's shell then writes into the same places of the log, and
 // another workstation may save after it: the shell's pages are another program's change, never frames
