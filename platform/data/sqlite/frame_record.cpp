@@ -45,6 +45,11 @@ constexpr std::uint32_t kNeverLogged = 0x504C524E;  // "PLRN"
 // The record's first entry: a number of its own, new each time the record begins again (made, or
 // emptied by plr_company restamp), so that a process that read an earlier record reads this one anew.
 constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
+// What company.db held of a page as a generation's first frame of it went in (read under the write
+// lock): the salts, the page, the sum of its content.
+constexpr std::uint32_t kBaseImage = 0x504C5249;  // "PLRI"
+// The generations whose images of company.db are kept in memory.
+constexpr std::size_t kBaseGenerations = 4;
 
 std::uint32_t CheckOf(const Raw& r) {
   std::uint64_t h = 0xCBF29CE484222325ULL;
@@ -117,6 +122,7 @@ void FrameRecord::Begin() {
 void FrameRecord::WriteLock(bool taken) {
   std::lock_guard lock(mu_);
   writing_.frames.clear();
+  writing_.bases.clear();
   const Note note = syncedNote_;
   syncedNote_ = Note{};
   if (taken || note.index == 0) return;
@@ -131,15 +137,46 @@ void FrameRecord::WriteLock(bool taken) {
   if (hook != nullptr) hook(true);
 }
 
+void FrameRecord::WritingIn(std::uint32_t salt1, std::uint32_t salt2) {
+  if (writing_.salt1 == salt1 && writing_.salt2 == salt2) return;
+  writing_.frames.clear();
+  writing_.bases.clear();
+  writing_.based.clear();
+  writing_.salt1 = salt1;
+  writing_.salt2 = salt2;
+}
+
 void FrameRecord::EnterFrame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
                              std::uint32_t page, std::uint64_t sum) {
   std::lock_guard lock(mu_);
-  if (writing_.salt1 != salt1 || writing_.salt2 != salt2) {
-    writing_.frames.clear();
-    writing_.salt1 = salt1;
-    writing_.salt2 = salt2;
-  }
+  WritingIn(salt1, salt2);
   writing_.frames[index] = Entry{page, sum};
+}
+
+bool FrameRecord::NeedsBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page) {
+  std::lock_guard lock(mu_);
+  WritingIn(salt1, salt2);
+  if (writing_.based.count(page) != 0) return false;
+  return std::none_of(writing_.bases.begin(), writing_.bases.end(),
+                      [page](const Entry& base) { return base.page == page; });
+}
+
+void FrameRecord::EnterBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page, std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  WritingIn(salt1, salt2);
+  writing_.bases.push_back(Entry{page, sum});
+}
+
+std::vector<std::uint64_t> FrameRecord::BaseImages(std::uint32_t page, std::uint32_t salt1,
+                                                   std::uint32_t salt2) {
+  std::lock_guard lock(mu_);
+  Load();
+  for (const Bases& generation : bases_) {
+    if (generation.salt1 != salt1 || generation.salt2 != salt2) continue;
+    const auto it = generation.pages.find(page);
+    return it != generation.pages.end() ? it->second : std::vector<std::uint64_t>();
+  }
+  return {};
 }
 
 int FrameRecord::Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
@@ -147,13 +184,17 @@ int FrameRecord::Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t 
   std::lock_guard lock(mu_);
   std::vector<Raw> entries;
   if (writing_.salt1 == salt1 && writing_.salt2 == salt2) {
-    entries.reserve(writing_.frames.size() + 1);
+    entries.reserve(writing_.bases.size() + writing_.frames.size() + 1);
+    for (const Entry& base : writing_.bases)
+      entries.push_back(Raw{kBaseImage, salt1, salt2, 0, base.page, 0, base.sum});
     for (const auto& [at, entry] : writing_.frames)
       if (at < index) entries.push_back(Raw{kFrameEntry, salt1, salt2, at, entry.page, 0, entry.sum});
   }
   entries.push_back(Raw{kCommitEntry, salt1, salt2, index, page, 0, sum});
   for (Raw& r : entries) r.check = CheckOf(r);
   writing_.frames.clear();
+  for (const Entry& base : writing_.bases) writing_.based.insert(base.page);
+  writing_.bases.clear();
   void (*hook)(bool) = appendHook.load();
   if (hook != nullptr) hook(false);
   const auto bytes = static_cast<ssize_t>(entries.size() * sizeof(Raw));
@@ -320,6 +361,13 @@ void FrameRecord::Apply(const RawEntry& r) {
       }
       pending_.clear();
     }
+  } else if (r.kind == kBaseImage) {
+    if (bases_.empty() || bases_.back().salt1 != r.a || bases_.back().salt2 != r.b) {
+      if (bases_.size() == kBaseGenerations) bases_.erase(bases_.begin());
+      bases_.push_back(Bases{r.a, r.b, {}});
+    }
+    std::vector<std::uint64_t>& sums = bases_.back().pages[r.d];
+    if (std::find(sums.begin(), sums.end(), r.e) == sums.end()) sums.push_back(r.e);
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
   } else if (r.kind == kFoldedElsewhere) {
@@ -527,6 +575,7 @@ void FrameRecord::Forget() {
   foldedAt_ = 0;
   synced_.clear();
   unsynced_.clear();
+  bases_.clear();
   history_.clear();
   pending_.clear();
   lastCommitIndex_ = 0;

@@ -51,6 +51,17 @@ class FrameRecord {
   // record with the transaction's commit.
   void EnterFrame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
                   std::uint64_t sum);
+  // Whether this process has entered no image of company.db's `page` for generation (salt1, salt2):
+  // the frame about to go in is then the generation's first of that page it writes, and what the file
+  // holds of the page is entered with EnterBase before it (read under the engine's write lock).
+  bool NeedsBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page);
+  // Enters, in the transaction being written, that company.db held `page` summing to `sum` as a frame
+  // of it went into generation (salt1, salt2): a log of that generation belongs only beside a file
+  // holding such an image of its pages, or one of the log's (LogBelongs).
+  void EnterBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page, std::uint64_t sum);
+  // The images of company.db's `page` entered for generation (salt1, salt2) (of the last few
+  // generations the record holds).
+  std::vector<std::uint64_t> BaseImages(std::uint32_t page, std::uint32_t salt1, std::uint32_t salt2);
   // Appends the entries of the transaction's frames and of its commit frame `index` (page `page`
   // summing to `sum`) in one write, before that frame goes into the log. An SQLite result code.
   int Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
@@ -204,7 +215,17 @@ class FrameRecord {
   struct Writing {
     std::uint32_t salt1 = 0, salt2 = 0;
     std::map<std::uint32_t, Entry> frames;
+    std::vector<Entry> bases;                 // company.db's images of pages first written
+    std::unordered_set<std::uint32_t> based;  // pages whose image this process appended
   };
+  // Starts the transaction being written in generation (salt1, salt2), if it is another (under mu_).
+  void WritingIn(std::uint32_t salt1, std::uint32_t salt2);
+  // The images of company.db entered for the last few generations of the log: of each page, the sums.
+  struct Bases {
+    std::uint32_t salt1 = 0, salt2 = 0;
+    std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> pages;
+  };
+  std::vector<Bases> bases_;
   Writing writing_;
   // The note of a completed sync waiting for the write lock to be let go (index 0: none).
   struct Note {

@@ -176,16 +176,22 @@ bool LogBelongs(const std::filesystem::path& database) {
     FrameRecord& record = FrameRecord::For(name);
     std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
     for (const auto& [number, sums] : images) {
-      std::uint64_t earlier = 0;
+      // What the file may hold of the page beside this log: what it held as the generation's first
+      // frame of the page went in (entered by the workstation that wrote it), the image the generation
+      // before left, or one of the log's own (a checkpoint copied it).
+      std::vector<std::uint64_t> known = record.BaseImages(number, log.salt1(), log.salt2());
+      if (std::uint64_t earlier = 0; record.EarlierImage(number, log.salt1(), log.salt2(), earlier))
+        known.push_back(earlier);
       const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
-      // A page the file does not hold yet, one the record knows no earlier image of, and one whose
-      // stamp fails (another program's, which the checks report) say nothing here.
-      if (at + layout.pageSize > size || !record.EarlierImage(number, log.salt1(), log.salt2(), earlier) ||
+      // A page the file does not hold yet, one the record knows nothing of (only other programs wrote
+      // it), and one whose stamp fails (another program's, which the checks report) say nothing here.
+      if (at + layout.pageSize > size || known.empty() ||
           f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK ||
           !PageSound(page.data(), page.size(), number))
         continue;
       const std::uint64_t sum = PageChecksum(page.data(), page.size(), number);
-      if (sum != earlier && std::find(sums.begin(), sums.end(), sum) == sums.end()) {
+      if (std::find(known.begin(), known.end(), sum) == known.end() &&
+          std::find(sums.begin(), sums.end(), sum) == sums.end()) {
         belongs = false;
         break;
       }

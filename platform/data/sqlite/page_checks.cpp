@@ -179,9 +179,10 @@ int WriteLog(CheckedFile* c, const void* buffer, int amount, sqlite3_int64 offse
   CheckedFile* database = CheckedDatabaseOf(c);
   if (database == nullptr) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
   const int pageSize = database->layout.pageSize;
-  unsigned char* scratch = CopyOf(c, pageSize);
+  unsigned char* scratch = CopyOf(c, 2 * pageSize);
   if (scratch == nullptr) return SQLITE_IOERR_NOMEM;
-  return WriteToLog(c->real, c->logWrites, *database->record, buffer, amount, offset, pageSize, scratch);
+  return WriteToLog(c->real, database->real, c->logWrites, *database->record, buffer, amount, offset,
+                    pageSize, scratch);
 }
 
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {

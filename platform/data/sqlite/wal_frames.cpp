@@ -76,8 +76,8 @@ void ForgetLogWrites(LogWriteState& state) {
   state.commitIndex = 0;
 }
 
-int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, const void* buffer, int amount,
-               sqlite3_int64 offset, int pageSize, unsigned char* scratch) {
+int WriteToLog(sqlite3_file* log, sqlite3_file* database, LogWriteState& state, FrameRecord& record,
+               const void* buffer, int amount, sqlite3_int64 offset, int pageSize, unsigned char* scratch) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   const sqlite3_int64 frameSize = kFrameHeaderBytes + pageSize;
   if (offset < kLogHeaderBytes) {
@@ -125,10 +125,19 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, con
       const auto index = static_cast<std::uint32_t>((at - kLogHeaderBytes) / frameSize + 1);
       const bool commit = Be32(frame + 4) != 0;
       const std::uint64_t sum = PageChecksum(page, static_cast<std::size_t>(pageSize), number);
+      const std::uint32_t salt1 = Be32(state.header + 16), salt2 = Be32(state.header + 20);
+      if (record.NeedsBase(salt1, salt2, number)) {
+        // What the file holds of the page (a page past its end: nothing to enter).
+        unsigned char* base = scratch + pageSize;
+        if (database->pMethods->xRead(database, base, pageSize,
+                                      static_cast<sqlite3_int64>(number - 1) * pageSize) == SQLITE_OK)
+          record.EnterBase(salt1, salt2, number,
+                           PageChecksum(base, static_cast<std::size_t>(pageSize), number));
+      }
       if (!commit) {
-        record.EnterFrame(Be32(state.header + 16), Be32(state.header + 20), index, number, sum);
+        record.EnterFrame(salt1, salt2, index, number, sum);
       } else {
-        rc = record.Commit(Be32(state.header + 16), Be32(state.header + 20), index, number, sum);
+        rc = record.Commit(salt1, salt2, index, number, sum);
         if (rc != SQLITE_OK) return rc;
         state.commitSalt1 = Be32(state.header + 16);
         state.commitSalt2 = Be32(state.header + 20);

@@ -34,10 +34,12 @@ struct LogWriteState {
 void ForgetLogWrites(LogWriteState& state);
 
 // Writes `amount` bytes at `offset` into the log file `log` (the engine's own file, below the checks)
-// of a database whose pages of `pageSize` bytes keep a checksum, entering in `record` each frame's
-// page this write completes before the write. `scratch` holds at least `pageSize` bytes.
-int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, const void* buffer, int amount,
-               sqlite3_int64 offset, int pageSize, unsigned char* scratch);
+// of the database `database` (its file below the checks) whose pages of `pageSize` bytes keep a
+// checksum, entering in `record` each frame's page this write completes before the write, and what
+// the database file holds of a page as the generation's first frame of it this process writes goes in.
+// `scratch` holds at least twice `pageSize` bytes.
+int WriteToLog(sqlite3_file* log, sqlite3_file* database, LogWriteState& state, FrameRecord& record,
+               const void* buffer, int amount, sqlite3_int64 offset, int pageSize, unsigned char* scratch);
 // Syncs the log file `log` (the engine's own file) with `flags`, the record first; once the log is
 // synced, notes in the record the commit frame it now holds for good (written as the write lock goes).
 int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int flags);

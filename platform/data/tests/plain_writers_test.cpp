@@ -683,5 +683,37 @@ INSTANTIATE_TEST_SUITE_P(Dying, DeadTransactionTest,
                                   (std::get<1>(info.param) ? "ThenASave" : "");
                          });
 
+// A backup copied over company.db beside the log of the first generation after a clean open (the
+// record then holds no earlier generation's image of any page): the log was not written over that
+// file, and the open is refused before the engine applies it, nothing written.
+TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideAFirstGenerationLogIsRefused) {
+  const fs::path backup = folder_ / "backup.db";
+  fs::copy_file(db(), backup);
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save a" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(), 0);
+  }
+  ASSERT_FALSE(fs::exists(log()));
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save b" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(fs::exists(log()));
+  fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
+  const std::string file = testlib::FileContents(db()), logged = testlib::FileContents(log());
+  EXPECT_NE(Company::Open(folder_), Status::kOk);
+  EXPECT_NE(
+      LastError().Message().find("company.db-wal does not belong to company.db (was a backup restored?)"),
+      std::string::npos)
+      << LastError().Message();
+  Company::Close();
+  EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
+  EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
+}
+
 }  // namespace
 }  // namespace plr::data::testing
