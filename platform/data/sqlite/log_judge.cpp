@@ -34,16 +34,11 @@ JudgedLog JudgeLog(const std::filesystem::path& database) {
   std::uint32_t broken = 0;
   log.Walk([&](const LogFrame& f) {
     if (!f.chained) {
-      if (broken == 0) broken = f.index;
-      // A commit frame past where the engine's recovery ends the log, whose page is the one a
-      // workstation handed to it: a committed save the recovery would drop.
-      if (f.current && f.commit != 0 &&
-          record.Frame(log.salt1(), log.salt2(), f.index, f.page,
-                       PageChecksum(f.image, log.pageSize(), f.page)) == FrameRecord::Seen::kMatches) {
-        judged.droppedFrame = broken;
-        return false;
-      }
-      return true;
+      // Where the engine's recovery ends the log. A commit frame past it that matches its entry is no
+      // evidence of a dropped save by itself: a power loss may keep the commit frame of a transaction
+      // whose sync never completed and lose a frame before it (below).
+      broken = f.index;
+      return false;
     }
     const std::uint64_t sum = PageChecksum(f.image, log.pageSize(), f.page);
     pending.push_back({f.page, record.Frame(log.salt1(), log.salt2(), f.index, f.page, sum), f.index});
@@ -59,9 +54,8 @@ JudgedLog JudgeLog(const std::filesystem::path& database) {
   });
   // A frame failing at or before the last commit frame a workstation's process saw the log synced
   // through: that commit was in the log for good, and the recovery would drop it (its own commit
-  // frame changed included, which the walk above cannot match to its entry).
-  if (judged.droppedFrame == 0 && broken != 0 && broken <= record.SyncedThrough(log.salt1(), log.salt2()))
-    judged.droppedFrame = broken;
+  // frame changed included). Only a commit the record notes synced is one.
+  if (broken != 0 && broken <= record.SyncedThrough(log.salt1(), log.salt2())) judged.droppedFrame = broken;
   return judged;
 }
 
