@@ -48,8 +48,9 @@ constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
 // What company.db held of a page as a generation's first frame of it went in (read under the write
 // lock): the salts, the page, the sum of its content.
 constexpr std::uint32_t kBaseImage = 0x504C5249;  // "PLRI"
-// The generations whose images of company.db are kept in memory.
-constexpr std::size_t kBaseGenerations = 4;
+// The generations of the log whose entries are kept in memory (the log beside the file is one of the
+// last: a log of an older generation is one restored from elsewhere).
+constexpr std::size_t kGenerationsKept = 4;
 
 std::uint32_t CheckOf(const Raw& r) {
   std::uint64_t h = 0xCBF29CE484222325ULL;
@@ -77,6 +78,13 @@ void FrameRecord::KeepUpTo(std::uintmax_t bytes) {
 std::uintmax_t FrameRecord::Size() {
   struct stat st {};
   return ::stat(file_.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+}
+
+std::size_t FrameRecord::EntriesHeld() {
+  std::lock_guard lock(mu_);
+  std::size_t held = 0;
+  for (const Generation& generation : generations_) held += generation.frames.size();
+  return held;
 }
 
 void FrameRecord::OnAppend(void (*hook)(bool written)) {
@@ -171,12 +179,10 @@ std::vector<std::uint64_t> FrameRecord::BaseImages(std::uint32_t page, std::uint
                                                    std::uint32_t salt2) {
   std::lock_guard lock(mu_);
   Load();
-  for (const Bases& generation : bases_) {
-    if (generation.salt1 != salt1 || generation.salt2 != salt2) continue;
-    const auto it = generation.pages.find(page);
-    return it != generation.pages.end() ? it->second : std::vector<std::uint64_t>();
-  }
-  return {};
+  const Generation* generation = GenerationOf(salt1, salt2, false);
+  if (generation == nullptr) return {};
+  const auto it = generation->bases.find(page);
+  return it != generation->bases.end() ? it->second : std::vector<std::uint64_t>();
 }
 
 int FrameRecord::Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
@@ -275,8 +281,25 @@ void FrameRecord::ConfirmLastCommit(
   }
 }
 
+FrameRecord::Generation* FrameRecord::GenerationOf(std::uint32_t salt1, std::uint32_t salt2, bool make) {
+  for (Generation& generation : generations_)
+    if (generation.salt1 == salt1 && generation.salt2 == salt2) return &generation;
+  if (!make) return nullptr;
+  if (generations_.size() == kGenerationsKept) generations_.erase(generations_.begin());
+  generations_.push_back(Generation{salt1, salt2, {}, 0, {}});
+  return &generations_.back();
+}
+
+const FrameRecord::Entry* FrameRecord::EntryOf(std::uint32_t salt1, std::uint32_t salt2,
+                                               std::uint32_t index) {
+  const Generation* generation = GenerationOf(salt1, salt2, false);
+  if (generation == nullptr || index == 0 || index > generation->frames.size()) return nullptr;
+  const Entry& entry = generation->frames[index - 1];
+  return entry.page != 0 ? &entry : nullptr;
+}
+
 void FrameRecord::NoteSyncedThrough(const RawEntry& r) {
-  std::uint32_t& through = synced_[{r.a, r.b}];
+  std::uint32_t& through = GenerationOf(r.a, r.b, true)->synced;
   through = std::max(through, r.c);
 }
 
@@ -302,8 +325,8 @@ void FrameRecord::NoteSynced(std::uint32_t salt1, std::uint32_t salt2, std::uint
 std::uint32_t FrameRecord::SyncedThrough(std::uint32_t salt1, std::uint32_t salt2) {
   std::lock_guard lock(mu_);
   Load();
-  const auto it = synced_.find({salt1, salt2});
-  return it != synced_.end() ? it->second : 0;
+  const Generation* generation = GenerationOf(salt1, salt2, false);
+  return generation != nullptr ? generation->synced : 0;
 }
 
 int FrameRecord::Sync() {
@@ -336,7 +359,9 @@ void FrameRecord::Apply(const RawEntry& r) {
       // Only the transaction's own entries are taken in (those up to its commit frame); any others still
       // waiting are a dead transaction's, written by an earlier build of the layer, and are dropped.
       for (auto it = pending_.begin(); it != pending_.end() && it->first <= r.c; it = pending_.erase(it)) {
-        frames_[Key{r.a, r.b, it->first}] = it->second;
+        std::vector<Entry>& frames = GenerationOf(r.a, r.b, true)->frames;
+        if (frames.size() < it->first) frames.resize(it->first, Entry{0, 0});
+        frames[it->first - 1] = it->second;
         unsynced_.back().second.push_back(it->second.page);
         lastCommitUndo_.emplace_back(it->second.page, history_[it->second.page]);
         std::vector<Image>& images = committed_[it->second.page];
@@ -362,11 +387,7 @@ void FrameRecord::Apply(const RawEntry& r) {
       pending_.clear();
     }
   } else if (r.kind == kBaseImage) {
-    if (bases_.empty() || bases_.back().salt1 != r.a || bases_.back().salt2 != r.b) {
-      if (bases_.size() == kBaseGenerations) bases_.erase(bases_.begin());
-      bases_.push_back(Bases{r.a, r.b, {}});
-    }
-    std::vector<std::uint64_t>& sums = bases_.back().pages[r.d];
+    std::vector<std::uint64_t>& sums = GenerationOf(r.a, r.b, true)->bases[r.d];
     if (std::find(sums.begin(), sums.end(), r.e) == sums.end()) sums.push_back(r.e);
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
@@ -429,9 +450,9 @@ FrameRecord::Seen FrameRecord::Frame(std::uint32_t salt1, std::uint32_t salt2, s
   }
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) Load();  // entries appended since, by any process (a later one may stand over it)
-    const auto it = frames_.find(Key{salt1, salt2, index});
-    if (it != frames_.end() && it->second.page == page && it->second.sum == sum) return Seen::kMatches;
-    if (pass == 1) return it != frames_.end() ? Seen::kDiffers : Seen::kNone;
+    const Entry* entry = EntryOf(salt1, salt2, index);
+    if (entry != nullptr && entry->page == page && entry->sum == sum) return Seen::kMatches;
+    if (pass == 1) return entry != nullptr ? Seen::kDiffers : Seen::kNone;
   }
   return Seen::kNone;
 }
@@ -486,8 +507,8 @@ bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
     if (const auto frames = live.pages.find(page); frames != live.pages.end()) {
       for (auto frame = frames->second.rbegin(); frame != frames->second.rend(); ++frame) {
         if (frame->second != sum) continue;
-        const auto entry = frames_.find(Key{live.salt1, live.salt2, frame->first});
-        if (entry != frames_.end()) return entry->second.page == page && entry->second.sum == sum;
+        if (const Entry* entry = EntryOf(live.salt1, live.salt2, frame->first); entry != nullptr)
+          return entry->page == page && entry->sum == sum;
         // A frame no workstation wrote: the page came from another program.
         WriteForeign(page, sum);
         return false;
@@ -517,6 +538,18 @@ std::vector<std::uint32_t> FrameRecord::CommittedPages() {
   pages.reserve(committed_.size());
   for (const auto& [page, images] : committed_)
     if (!images.empty()) pages.push_back(page);
+  return pages;
+}
+
+std::vector<std::uint32_t> FrameRecord::PagesItSpeaksFor(bool& every) {
+  std::lock_guard lock(mu_);
+  Load();
+  every = foldedElsewhere_;
+  std::vector<std::uint32_t> pages(foreign_.begin(), foreign_.end());
+  for (const auto& [page, images] : committed_)
+    if (!images.empty()) pages.push_back(page);
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
   return pages;
 }
 
@@ -568,14 +601,12 @@ void FrameRecord::NoteBase() {
 }
 
 void FrameRecord::Forget() {
-  frames_.clear();
+  generations_.clear();
   committed_.clear();
   foreign_.clear();
   foldedElsewhere_ = false;
   foldedAt_ = 0;
-  synced_.clear();
   unsynced_.clear();
-  bases_.clear();
   history_.clear();
   pending_.clear();
   lastCommitIndex_ = 0;

@@ -107,6 +107,10 @@ class FrameRecord {
 
   // The pages the record holds a committed image of (those Vouches may accept), in no order.
   std::vector<std::uint32_t> CommittedPages();
+  // The pages whose wording or acceptance rests on the record: those it holds a committed image of and
+  // those it saw come from no workstation, sorted; all pages (`every`) when another program's fold is
+  // noted (it may explain any page).
+  std::vector<std::uint32_t> PagesItSpeaksFor(bool& every);
 
   // Called before (false) and after (true) each write of a commit's entries or of a completed sync's
   // note, by tests that end the process there.
@@ -136,6 +140,9 @@ class FrameRecord {
   static std::uintmax_t KeptBytes();
   static void KeepUpTo(std::uintmax_t bytes);
   std::uintmax_t Size();
+  // The entries of frames the process keeps in memory (tests: they stay within the last few
+  // generations of the log).
+  std::size_t EntriesHeld();
 
   // Empties the record: only while the database is held alone, its log folded in and every page
   // stamped (plr_company restamp).
@@ -165,19 +172,26 @@ class FrameRecord {
   // Writes the record's first entry (a record just made or emptied).
   void Begin();
 
-  struct Key {
-    std::uint32_t salt1, salt2, index;
-    bool operator==(const Key& o) const { return salt1 == o.salt1 && salt2 == o.salt2 && index == o.index; }
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return (std::size_t{k.salt1} * 0x9E3779B97F4A7C15ULL) ^ (std::size_t{k.salt2} << 17) ^ k.index;
-    }
-  };
   struct Entry {
-    std::uint32_t page;
+    std::uint32_t page;  // 0: no entry
     std::uint64_t sum;
   };
+  // What the record holds of one generation of the log (of the last few it wrote): the committed
+  // entries by frame index, the commit frame the log was last noted synced through, and the images of
+  // company.db entered as its first frames of pages went in. What a process keeps of the record is so
+  // bounded by the log's length and the file's pages, not by how long it runs.
+  struct Generation {
+    std::uint32_t salt1 = 0, salt2 = 0;
+    std::vector<Entry> frames;  // by frame index - 1
+    std::uint32_t synced = 0;
+    std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> bases;
+  };
+  std::vector<Generation> generations_;  // the oldest first
+  // The generation (salt1, salt2), made (dropping the oldest kept) when `make` and not kept; null when
+  // not kept.
+  Generation* GenerationOf(std::uint32_t salt1, std::uint32_t salt2, bool make);
+  // The committed entry of frame `index` of generation (salt1, salt2); null: none.
+  const Entry* EntryOf(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index);
 
   std::string database_;
   std::string file_;
@@ -187,13 +201,10 @@ class FrameRecord {
   bool dirty_ = false;
   off_t loaded_ = 0;
   std::uint64_t beginning_ = 0;  // the first entry's number of the record as it was read
-  std::unordered_map<Key, Entry, KeyHash> frames_;
   std::unordered_set<std::uint32_t> foreign_;
   bool foldedElsewhere_ = false;
   std::uintmax_t foldedAt_ = 0;  // where the note of the fold lies in the record
   std::uintmax_t applying_ = 0;  // where the entry being taken in lies
-  // The commit frame each generation of the log was last synced through.
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> synced_;
   // The last committed image of each page in the latest generation that wrote it, and in the one
   // before; frames of the generation being read until their commit frame's entry.
   struct Image {
@@ -220,12 +231,6 @@ class FrameRecord {
   };
   // Starts the transaction being written in generation (salt1, salt2), if it is another (under mu_).
   void WritingIn(std::uint32_t salt1, std::uint32_t salt2);
-  // The images of company.db entered for the last few generations of the log: of each page, the sums.
-  struct Bases {
-    std::uint32_t salt1 = 0, salt2 = 0;
-    std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> pages;
-  };
-  std::vector<Bases> bases_;
   Writing writing_;
   // The note of a completed sync waiting for the write lock to be let go (index 0: none).
   struct Note {

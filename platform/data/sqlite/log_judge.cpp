@@ -272,12 +272,22 @@ void DropServedRecord(const std::filesystem::path& database) {
   sqlite3_int64 size = 0;
   bool stamped = ReadHeader(f, layout) && Checked(layout) && f->pMethods->xFileSize(f, &size) == SQLITE_OK;
   if (stamped) {
-    // Every page carries its own stamp: none is accepted on the record's word alone any more.
+    // Every page the record speaks for carries its own stamp: none is accepted or worded on the
+    // record's word alone any more. Only those pages are read (a page the record holds no image of
+    // fails or holds the same with or without it), unless another program's fold is noted, which
+    // words any failing page: then the whole file.
+    bool every = false;
+    std::vector<std::uint32_t> pages = record.PagesItSpeaksFor(every);
+    const auto count = static_cast<std::uint32_t>(size / layout.pageSize);
+    if (every) {
+      pages.resize(count);
+      for (std::uint32_t number = 1; number <= count; ++number) pages[number - 1] = number;
+    }
     const auto lockPage = static_cast<std::uint32_t>(0x40000000 / layout.pageSize + 1);
     std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
-    for (std::uint32_t number = 1; stamped && static_cast<sqlite3_int64>(number) * layout.pageSize <= size;
-         ++number) {
-      if (number == lockPage) continue;
+    for (const std::uint32_t number : pages) {
+      if (!stamped || number > count) break;
+      if (number == lockPage || number == 0) continue;
       const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
       stamped = f->pMethods->xRead(f, page.data(), layout.pageSize, at) == SQLITE_OK &&
                 PageSound(page.data(), page.size(), number);

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -713,6 +714,33 @@ TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideAFirstGenerationLogIsRefu
   Company::Close();
   EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
   EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
+}
+
+// A process that saves on and on, the log beginning again after its checkpoints: what it keeps of the
+// record in memory stays within the last few generations of the log, however many entries it wrote.
+TEST_F(PlainWritersTest, WhatAProcessKeepsOfTheRecordIsBounded) {
+  ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  std::size_t logs = 0;
+  std::string salts;
+  for (int i = 0; i < 1200; ++i) {
+    items.Clear();
+    r.ItemID = "m" + std::to_string(i);
+    ASSERT_EQ(items.TryInsert(), Status::kOk) << LastError().Message();
+    std::string now(8, '\0');
+    std::ifstream header(log(), std::ios::binary);
+    header.seekg(16);
+    header.read(now.data(), 8);
+    if (now != salts) ++logs;
+    salts = now;
+  }
+  sqlite::FrameRecord& record = sqlite::FrameRecord::For(db().string());
+  const std::uintmax_t written = record.Size() / 32;
+  Company::Close();
+  EXPECT_GE(logs, 8u) << "the log began again after checkpoints";
+  EXPECT_GT(written, 10000u);
+  EXPECT_LT(record.EntriesHeld(), written / 2) << written << " entries written";
 }
 
 }  // namespace
