@@ -131,6 +131,7 @@ void FrameRecord::WriteLock(bool taken) {
   std::lock_guard lock(mu_);
   writing_.frames.clear();
   writing_.bases.clear();
+  writing_.asked.clear();
   const Note note = syncedNote_;
   syncedNote_ = Note{};
   if (taken || note.index == 0) return;
@@ -149,6 +150,7 @@ void FrameRecord::WritingIn(std::uint32_t salt1, std::uint32_t salt2) {
   if (writing_.salt1 == salt1 && writing_.salt2 == salt2) return;
   writing_.frames.clear();
   writing_.bases.clear();
+  writing_.asked.clear();
   writing_.based.clear();
   writing_.salt1 = salt1;
   writing_.salt2 = salt2;
@@ -164,9 +166,12 @@ void FrameRecord::EnterFrame(std::uint32_t salt1, std::uint32_t salt2, std::uint
 bool FrameRecord::NeedsBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page) {
   std::lock_guard lock(mu_);
   WritingIn(salt1, salt2);
-  if (writing_.based.count(page) != 0) return false;
-  return std::none_of(writing_.bases.begin(), writing_.bases.end(),
-                      [page](const Entry& base) { return base.page == page; });
+  if (writing_.based.count(page) != 0 ||
+      std::find(writing_.asked.begin(), writing_.asked.end(), page) != writing_.asked.end())
+    return false;
+  // Asked once a transaction: a page past the file's end has no image to enter.
+  writing_.asked.push_back(page);
+  return true;
 }
 
 void FrameRecord::EnterBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page, std::uint64_t sum) {
@@ -199,7 +204,8 @@ int FrameRecord::Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t 
   entries.push_back(Raw{kCommitEntry, salt1, salt2, index, page, 0, sum});
   for (Raw& r : entries) r.check = CheckOf(r);
   writing_.frames.clear();
-  for (const Entry& base : writing_.bases) writing_.based.insert(base.page);
+  writing_.based.insert(writing_.asked.begin(), writing_.asked.end());
+  writing_.asked.clear();
   writing_.bases.clear();
   void (*hook)(bool) = appendHook.load();
   if (hook != nullptr) hook(false);
@@ -207,6 +213,14 @@ int FrameRecord::Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t 
   if (!OpenForWriting() || ::write(writeFd_, entries.data(), static_cast<std::size_t>(bytes)) != bytes)
     return SQLITE_IOERR_WRITE;
   dirty_ = true;
+  // The committed frames are known to this process at once (its own reads of the log need not read
+  // them back); the images they bring are taken in the file's order, as it is read.
+  for (const Raw& r : entries) {
+    if (r.kind == kBaseImage) continue;
+    std::vector<Entry>& frames = GenerationOf(salt1, salt2, true)->frames;
+    if (frames.size() < r.c) frames.resize(r.c, Entry{0, 0});
+    frames[r.c - 1] = Entry{r.d, r.e};
+  }
   if (hook != nullptr) hook(true);
   return SQLITE_OK;
 }
@@ -310,8 +324,12 @@ void FrameRecord::ApplySynced(const RawEntry& r) {
   auto covered = unsynced_.begin();
   for (; covered != unsynced_.end() && covered->first <= r.c; ++covered) {
     for (const std::uint32_t page : covered->second) {
-      for (Image& image : committed_[page])
-        if (image.salt1 == r.a && image.salt2 == r.b && image.commit == covered->first) image.synced = true;
+      // Its image of the page is among the last ones taken in (images go in in the log's order).
+      std::vector<Image>& images = committed_[page];
+      for (auto image = images.rbegin(); image != images.rend(); ++image) {
+        if (image->salt1 != r.a || image->salt2 != r.b || image->commit < covered->first) break;
+        if (image->commit == covered->first) image->synced = true;
+      }
     }
   }
   unsynced_.erase(unsynced_.begin(), covered);

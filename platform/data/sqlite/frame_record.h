@@ -227,6 +227,7 @@ class FrameRecord {
     std::uint32_t salt1 = 0, salt2 = 0;
     std::map<std::uint32_t, Entry> frames;
     std::vector<Entry> bases;                 // company.db's images of pages first written
+    std::vector<std::uint32_t> asked;         // pages whose image the transaction looked for
     std::unordered_set<std::uint32_t> based;  // pages whose image this process appended
   };
   // Starts the transaction being written in generation (salt1, salt2), if it is another (under mu_).
