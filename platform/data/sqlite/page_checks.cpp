@@ -10,7 +10,7 @@
 #include "platform/data/sqlite/checked_pages.h"
 #include "platform/data/sqlite/frame_record.h"
 #include "platform/data/sqlite/log_file.h"
-#include "platform/data/sqlite/wal_frames.h"
+#include "platform/data/sqlite/log_writes.h"
 
 namespace plr::data::sqlite {
 
@@ -116,11 +116,9 @@ int ReadLog(CheckedFile* c, void* buffer, int amount, sqlite3_int64 offset) {
   CheckedFile* database = rc == SQLITE_OK ? CheckedDatabaseOf(c) : nullptr;
   if (database == nullptr) return rc;
   const int pageSize = database->layout.pageSize;
-  const sqlite3_int64 frameSize = kFrameHeaderBytes + pageSize;
   const sqlite3_int64 frameAt = offset - kFrameHeaderBytes;
-  if (amount != pageSize || frameAt < kLogHeaderBytes || (frameAt - kLogHeaderBytes) % frameSize != 0)
-    return SQLITE_OK;
-  const auto index = static_cast<std::uint32_t>((frameAt - kLogHeaderBytes) / frameSize + 1);
+  const std::uint32_t index = FrameIndexAt(frameAt, pageSize);
+  if (amount != pageSize || index == 0) return SQLITE_OK;
   std::uint32_t page = 0, salt1 = 0, salt2 = 0;
   if (!FrameOf(c->real, frameAt, page, salt1, salt2)) return SQLITE_IOERR_READ;
   const std::uint64_t sum =
@@ -174,7 +172,7 @@ unsigned char* CopyOf(CheckedFile* c, int amount) {
 }
 
 // A write into the log of a checked database: written as the engine makes it, each frame's page
-// entered in the record first (wal_frames.h).
+// entered in the record first (log_writes.h).
 int WriteLog(CheckedFile* c, const void* buffer, int amount, sqlite3_int64 offset) {
   CheckedFile* database = CheckedDatabaseOf(c);
   if (database == nullptr) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);

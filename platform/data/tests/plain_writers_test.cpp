@@ -147,6 +147,21 @@ class PlainWritersTest : public CompanyFolderTest {
     Company::Close();
     EXPECT_TRUE(sqlite::EveryPageSound(db()));
   }
+  // `backup` copied over company.db beside the log left there: the open is refused as a log that does
+  // not belong to the file, before the engine applies it, and neither file is written.
+  void RestoredBesideTheLogIsRefused(const fs::path& backup) {
+    ASSERT_TRUE(fs::exists(log()));
+    fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
+    const std::string file = testlib::FileContents(db()), logged = testlib::FileContents(log());
+    EXPECT_NE(Company::Open(folder_), Status::kOk);
+    EXPECT_NE(
+        LastError().Message().find(": company.db-wal does not belong to company.db (was a backup restored?)"),
+        std::string::npos)
+        << LastError().Message();
+    Company::Close();
+    EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
+    EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
+  }
 };
 
 const std::string kAnotherProgram = "(table ITEM) was changed by another program";
@@ -369,17 +384,7 @@ TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideTheOldLogIsRefused) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save b" + std::to_string(i)), "ok");
     EXPECT_EQ(saving.End(true), 128 + SIGKILL);
   }
-  ASSERT_TRUE(fs::exists(log()));
-  fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
-  const std::string file = testlib::FileContents(db()), logged = testlib::FileContents(log());
-  EXPECT_NE(Company::Open(folder_), Status::kOk);
-  EXPECT_NE(
-      LastError().Message().find(": company.db-wal does not belong to company.db (was a backup restored?)"),
-      std::string::npos)
-      << LastError().Message();
-  Company::Close();
-  EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
-  EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
+  RestoredBesideTheLogIsRefused(backup);
 
   fs::remove(log());
   fs::remove(db().string() + "-shm");
@@ -703,17 +708,7 @@ TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideAFirstGenerationLogIsRefu
     for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save b" + std::to_string(i)), "ok");
     EXPECT_EQ(saving.End(true), 128 + SIGKILL);
   }
-  ASSERT_TRUE(fs::exists(log()));
-  fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
-  const std::string file = testlib::FileContents(db()), logged = testlib::FileContents(log());
-  EXPECT_NE(Company::Open(folder_), Status::kOk);
-  EXPECT_NE(
-      LastError().Message().find("company.db-wal does not belong to company.db (was a backup restored?)"),
-      std::string::npos)
-      << LastError().Message();
-  Company::Close();
-  EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
-  EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
+  RestoredBesideTheLogIsRefused(backup);
 }
 
 // A process that saves on and on, the log beginning again after its checkpoints: what it keeps of the

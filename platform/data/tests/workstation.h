@@ -13,8 +13,8 @@
 
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/log_writes.h"
 #include "platform/data/sqlite/page_checks.h"
-#include "platform/data/sqlite/wal_frames.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "testing/command_process.h"

@@ -1,7 +1,8 @@
-// The engine's write-ahead log as the checked file layer sees it go in: every frame's page is entered
-// in the layer's record (frame_record.h) before it is written into the log, and the log's writes go
-// through exactly as the engine makes them (no byte of the log is changed: the engine keeps its own
-// running checksum in its shared memory, and every client continues from it).
+// The log-write path: the engine's write-ahead log as the checked file layer sees it go in. Every
+// frame's page is entered in the layer's record (frame_record.h) before its commit frame is written
+// into the log, and the log's writes go through exactly as the engine makes them (no byte of the log
+// is changed: the engine keeps its own running checksum in its shared memory, and every client
+// continues from it).
 //
 // The engine writes a frame as its 24-byte header and then its page; a page written twice in one
 // transaction is written again over its frame with no header before it (its page number is the one
