@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -147,6 +148,22 @@ class PlainWritersTest : public CompanyFolderTest {
     Company::Close();
     EXPECT_TRUE(sqlite::EveryPageSound(db()));
   }
+  // Workstations `a` and `b` open and save six items in turns (into `saved`), a plain client changing
+  // the level of item 100 + `round` (`write` runs the statement) after the third.
+  void SaveInTurnsBesideAPlainWrite(Workstation& a, Workstation& b, int round, std::set<std::string>& saved,
+                                    const std::function<void(const std::string& update)>& write) {
+    ASSERT_EQ(a.Do("open"), "ok");
+    ASSERT_EQ(b.Do("open"), "ok");
+    for (int i = 0; i < 6; ++i) {
+      const std::string id = "r" + std::to_string(round) + "_" + std::to_string(i);
+      ASSERT_EQ((i % 2 == 0 ? a : b).Do("save " + id), "ok");
+      saved.insert(id);
+      if (i == 2)
+        write("UPDATE ITEM SET Level = " + std::to_string(round + 1) +
+              " WHERE rowid = " + std::to_string(100 + round));
+    }
+  }
+
   // `backup` copied over company.db beside the log left there: the open is refused as a log that does
   // not belong to the file, before the engine applies it, and neither file is written.
   void RestoredBesideTheLogIsRefused(const fs::path& backup) {
@@ -345,17 +362,9 @@ TEST_F(PlainWritersTest, APlainWriterBesideTwoSavingWorkstationsGetsOneVerdict) 
     SCOPED_TRACE("round " + std::to_string(round));
     {
       Workstation a(folder_), b(folder_);
-      ASSERT_EQ(a.Do("open"), "ok");
-      ASSERT_EQ(b.Do("open"), "ok");
-      for (int i = 0; i < 6; ++i) {
-        const std::string id = "r" + std::to_string(round) + "_" + std::to_string(i);
-        ASSERT_EQ((i % 2 == 0 ? a : b).Do("save " + id), "ok");
-        saved.insert(id);
-        if (i == 2)
-          EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = " + std::to_string(round + 1) +
-                                    " WHERE rowid = " + std::to_string(100 + round)),
-                    "");
-      }
+      SaveInTurnsBesideAPlainWrite(a, b, round, saved,
+                                   [&](const std::string& update) { EXPECT_EQ(Shell(db(), update), ""); });
+      if (HasFatalFailure()) return;
       if (round % 3 == 1) EXPECT_EQ(a.Do("checkpoint"), "ok");
       if (round % 3 == 2) EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
     }
@@ -608,17 +617,10 @@ TEST_F(PlainWritersTest, APlainWriterBesideKilledWorkstationsGetsOneVerdict) {
     {
       IdleShell shell(db());
       Workstation a(folder_), b(folder_);
-      ASSERT_EQ(a.Do("open"), "ok");
-      ASSERT_EQ(b.Do("open"), "ok");
-      for (int i = 0; i < 6; ++i) {
-        const std::string id = "r" + std::to_string(round) + "_" + std::to_string(i);
-        ASSERT_EQ((i % 2 == 0 ? a : b).Do("save " + id), "ok");
-        saved.insert(id);
-        if (i == 2)
-          EXPECT_EQ(shell.Do("UPDATE ITEM SET Level = " + std::to_string(round + 1) +
-                             " WHERE rowid = " + std::to_string(100 + round) + "; SELECT changes()"),
-                    "1");
-      }
+      SaveInTurnsBesideAPlainWrite(a, b, round, saved, [&](const std::string& update) {
+        EXPECT_EQ(shell.Do(update + "; SELECT changes()"), "1");
+      });
+      if (HasFatalFailure()) return;
       ASSERT_EQ(b.Do("kill-at " + std::to_string(round % 2) + " after"), "ok");
       EXPECT_NE(b.Do("save killed" + std::to_string(round)), "ok");
       EXPECT_EQ(b.End(true), 128 + SIGKILL);
