@@ -1,6 +1,6 @@
 // What the files of the page checks share (page_checks.cpp, page_sweep.cpp, page_stamp.cpp,
-// log_judge.cpp, page_messages.cpp): a database header's page layout, a page's checksum test, and
-// reads of a database file below the checks through the engine's own file.
+// log_judge.cpp, last_close.cpp, still_fails.cpp, page_messages.cpp): a database header's page layout, a
+// page's checksum test, and reads of a database file below the checks through the engine's own file.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,13 +12,10 @@
 #include <string>
 
 #include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/log_file.h"
 #include "platform/data/sqlite/page_checks.h"
 
 namespace plr::data::sqlite {
-
-inline std::uint32_t BigEndian32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 // What a database header says about its pages: their size, the bytes each reserves at its end,
 // whether it carries the mark of a checked company, and the page count when the header vouches for
@@ -35,8 +32,8 @@ inline PageLayout LayoutOf(const unsigned char* header) {
   const int size = (header[16] << 8) | header[17];
   l.pageSize = size == 1 ? 65536 : size;
   l.reserved = header[20];
-  l.marked = BigEndian32(header + 68) == kCheckedCompanyId;
-  if (BigEndian32(header + 92) == BigEndian32(header + 24)) l.pages = BigEndian32(header + 28);
+  l.marked = Be32(header + 68) == kCheckedCompanyId;
+  if (Be32(header + 92) == Be32(header + 24)) l.pages = Be32(header + 28);
   return l;
 }
 

@@ -47,6 +47,12 @@ constexpr std::uint32_t kNeverLogged = 0x504C524E;  // "PLRN"
 // The record's first entry: a number of its own, new each time the record begins again (made, or
 // emptied by plr_company restamp), so that a process that read an earlier record reads this one anew.
 constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
+// What company.db held of a page as a generation's first frame of it went in (read under the write
+// lock): the salts, the page, the sum of its content.
+constexpr std::uint32_t kBaseImage = 0x504C5249;  // "PLRI"
+// The generations of the log whose entries are kept in memory (the log beside the file is one of the
+// last: a log of an older generation is one restored from elsewhere).
+constexpr std::size_t kGenerationsKept = 4;
 
 std::uint32_t CheckOf(const Raw& r) {
   std::uint64_t h = 0xCBF29CE484222325ULL;
@@ -105,6 +111,13 @@ void FrameRecord::AllowUpTo(std::uintmax_t bytes) {
 std::uintmax_t FrameRecord::Size() {
   struct stat st {};
   return ::stat(file_.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+}
+
+std::size_t FrameRecord::EntriesHeld() {
+  std::lock_guard lock(mu_);
+  std::size_t held = 0;
+  for (const Generation& generation : generations_) held += generation.frames.size();
+  return held;
 }
 
 void FrameRecord::OnAppend(void (*hook)(bool written)) {
@@ -171,15 +184,104 @@ void FrameRecord::Begin() {
   if (::write(writeFd_, &r, sizeof r) == static_cast<ssize_t>(sizeof r)) dirty_ = true;
 }
 
-int FrameRecord::Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
-                        std::uint64_t sum, bool commit) {
-  Raw r{commit ? kCommitEntry : kFrameEntry, salt1, salt2, index, page, 0, sum};
-  r.check = CheckOf(r);
+void FrameRecord::WriteLock(bool taken) {
   std::lock_guard lock(mu_);
+  writing_.frames.clear();
+  writing_.bases.clear();
+  writing_.asked.clear();
+  const Note note = syncedNote_;
+  syncedNote_ = Note{};
+  if (taken || note.index == 0) return;
+  Raw r{kSynced, note.salt1, note.salt2, note.index, 0, 0, 0};
+  r.check = CheckOf(r);
   void (*hook)(bool) = appendHook.load();
   if (hook != nullptr) hook(false);
-  // A full disk is told as the engine tells one its own write of the log meets.
-  if (!Write(r)) return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+  // Not synced on its own: the next commit's entries take it with them.
+  const bool dirty = dirty_;
+  if (!Write(r)) return;
+  dirty_ = dirty;
+  if (hook != nullptr) hook(true);
+}
+
+void FrameRecord::WritingIn(std::uint32_t salt1, std::uint32_t salt2) {
+  if (writing_.salt1 == salt1 && writing_.salt2 == salt2) return;
+  writing_.frames.clear();
+  writing_.bases.clear();
+  writing_.asked.clear();
+  writing_.based.clear();
+  writing_.salt1 = salt1;
+  writing_.salt2 = salt2;
+}
+
+void FrameRecord::EnterFrame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
+                             std::uint32_t page, std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  WritingIn(salt1, salt2);
+  writing_.frames[index] = Entry{page, sum};
+}
+
+bool FrameRecord::NeedsBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page) {
+  std::lock_guard lock(mu_);
+  WritingIn(salt1, salt2);
+  if (writing_.based.count(page) != 0 ||
+      std::find(writing_.asked.begin(), writing_.asked.end(), page) != writing_.asked.end())
+    return false;
+  // Asked once a transaction: a page past the file's end has no image to enter.
+  writing_.asked.push_back(page);
+  return true;
+}
+
+void FrameRecord::EnterBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page, std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  WritingIn(salt1, salt2);
+  writing_.bases.push_back(Entry{page, sum});
+}
+
+std::vector<std::uint64_t> FrameRecord::BaseImages(std::uint32_t page, std::uint32_t salt1,
+                                                   std::uint32_t salt2) {
+  std::lock_guard lock(mu_);
+  Load();
+  const Generation* generation = GenerationOf(salt1, salt2, false);
+  if (generation == nullptr) return {};
+  const auto it = generation->bases.find(page);
+  return it != generation->bases.end() ? it->second : std::vector<std::uint64_t>();
+}
+
+int FrameRecord::Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+                        std::uint64_t sum) {
+  std::lock_guard lock(mu_);
+  std::vector<Raw> entries;
+  if (writing_.salt1 == salt1 && writing_.salt2 == salt2) {
+    entries.reserve(writing_.bases.size() + writing_.frames.size() + 1);
+    for (const Entry& base : writing_.bases)
+      entries.push_back(Raw{kBaseImage, salt1, salt2, 0, base.page, 0, base.sum});
+    for (const auto& [at, entry] : writing_.frames)
+      if (at < index) entries.push_back(Raw{kFrameEntry, salt1, salt2, at, entry.page, 0, entry.sum});
+  }
+  entries.push_back(Raw{kCommitEntry, salt1, salt2, index, page, 0, sum});
+  for (Raw& r : entries) r.check = CheckOf(r);
+  writing_.frames.clear();
+  writing_.based.insert(writing_.asked.begin(), writing_.asked.end());
+  writing_.asked.clear();
+  writing_.bases.clear();
+  void (*hook)(bool) = appendHook.load();
+  if (hook != nullptr) hook(false);
+  const auto bytes = static_cast<ssize_t>(entries.size() * sizeof(Raw));
+  if (!OpenForWriting()) return SQLITE_IOERR_WRITE;
+  if (const ssize_t n = ::write(writeFd_, entries.data(), static_cast<std::size_t>(bytes)); n != bytes) {
+    if (n >= 0) errno = ENOSPC;  // a short write to a file: no room for the rest
+    // A full disk is told as the engine tells one its own write of the log meets.
+    return errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+  }
+  dirty_ = true;
+  // The committed frames are known to this process at once (its own reads of the log need not read
+  // them back); the images they bring are taken in the file's order, as it is read.
+  for (const Raw& r : entries) {
+    if (r.kind == kBaseImage) continue;
+    std::vector<Entry>& frames = GenerationOf(salt1, salt2, true)->frames;
+    if (frames.size() < r.c) frames.resize(r.c, Entry{0, 0});
+    frames[r.c - 1] = Entry{r.d, r.e};
+  }
   if (hook != nullptr) hook(true);
   return SQLITE_OK;
 }
@@ -191,18 +293,12 @@ bool FrameRecord::Write(const RawEntry& r) {
     return false;
   }
   dirty_ = true;
-  // The frame is known to this process at once (its own lookups need not read it back); the file's
-  // order, which the history follows, is taken as it is read.
-  if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
-    frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
-  } else if (r.kind == kForeignPage) {
+  if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
     const off_t end = ::lseek(writeFd_, 0, SEEK_CUR);
     foldedAt_ = end >= static_cast<off_t>(sizeof r) ? static_cast<std::uintmax_t>(end) - sizeof r : 0;
-  } else if (r.kind == kSynced) {
-    NoteSyncedThrough(r);
   }
   return true;
 }
@@ -217,6 +313,7 @@ void FrameRecord::UndoLastCommit() {
     else if (!images.empty())
       images.pop_back();
   }
+  if (!unsynced_.empty() && unsynced_.back().first == lastCommitIndex_) unsynced_.pop_back();
   lastCommitIndex_ = 0;
   lastCommitUndo_.clear();
   lastLatestUndo_.clear();
@@ -263,29 +360,56 @@ void FrameRecord::ConfirmLastCommit(
   }
 }
 
+FrameRecord::Generation* FrameRecord::GenerationOf(std::uint32_t salt1, std::uint32_t salt2, bool make) {
+  for (Generation& generation : generations_)
+    if (generation.salt1 == salt1 && generation.salt2 == salt2) return &generation;
+  if (!make) return nullptr;
+  if (generations_.size() == kGenerationsKept) generations_.erase(generations_.begin());
+  generations_.push_back(Generation{salt1, salt2, {}, 0, {}});
+  return &generations_.back();
+}
+
+const FrameRecord::Entry* FrameRecord::EntryOf(std::uint32_t salt1, std::uint32_t salt2,
+                                               std::uint32_t index) {
+  const Generation* generation = GenerationOf(salt1, salt2, false);
+  if (generation == nullptr || index == 0 || index > generation->frames.size()) return nullptr;
+  const Entry& entry = generation->frames[index - 1];
+  return entry.page != 0 ? &entry : nullptr;
+}
+
 void FrameRecord::NoteSyncedThrough(const RawEntry& r) {
-  std::uint32_t& through = synced_[{r.a, r.b}];
+  std::uint32_t& through = GenerationOf(r.a, r.b, true)->synced;
   through = std::max(through, r.c);
 }
 
+void FrameRecord::ApplySynced(const RawEntry& r) {
+  NoteSyncedThrough(r);
+  if (r.a != pendingSalt1_ || r.b != pendingSalt2_) return;
+  // The commits it covers are in the log for good: their images are confirmed.
+  auto covered = unsynced_.begin();
+  for (; covered != unsynced_.end() && covered->first <= r.c; ++covered) {
+    for (const std::uint32_t page : covered->second) {
+      // Its image of the page is among the last ones taken in (images go in in the log's order).
+      std::vector<Image>& images = committed_[page];
+      for (auto image = images.rbegin(); image != images.rend(); ++image) {
+        if (image->salt1 != r.a || image->salt2 != r.b || image->commit < covered->first) break;
+        if (image->commit == covered->first) image->synced = true;
+      }
+    }
+  }
+  unsynced_.erase(unsynced_.begin(), covered);
+}
+
 void FrameRecord::NoteSynced(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index) {
-  Raw r{kSynced, salt1, salt2, index, 0, 0, 0};
-  r.check = CheckOf(r);
   std::lock_guard lock(mu_);
-  void (*hook)(bool) = appendHook.load();
-  if (hook != nullptr) hook(false);
-  // Not synced on its own: the next commit's entries take it with them.
-  const bool dirty = dirty_;
-  if (!Write(r)) return;
-  dirty_ = dirty;
-  if (hook != nullptr) hook(true);
+  syncedNote_ = Note{salt1, salt2, index};
 }
 
 std::uint32_t FrameRecord::SyncedThrough(std::uint32_t salt1, std::uint32_t salt2) {
   std::lock_guard lock(mu_);
   Load();
-  const auto it = synced_.find({salt1, salt2});
-  return it != synced_.end() ? it->second : 0;
+  const Generation* generation = GenerationOf(salt1, salt2, false);
+  return generation != nullptr ? generation->synced : 0;
 }
 
 int FrameRecord::Sync() {
@@ -299,9 +423,9 @@ int FrameRecord::Sync() {
 
 void FrameRecord::Apply(const RawEntry& r) {
   if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
-    frames_[Key{r.a, r.b, r.c}] = Entry{r.d, r.e};
     if (r.a != pendingSalt1_ || r.b != pendingSalt2_) {
       pending_.clear();
+      unsynced_.clear();
       pendingSalt1_ = r.a;
       pendingSalt2_ = r.b;
       lastCommitIndex_ = 0;
@@ -315,7 +439,14 @@ void FrameRecord::Apply(const RawEntry& r) {
       lastCommitIndex_ = r.c;
       lastCommitUndo_.clear();
       lastLatestUndo_.clear();
+      unsynced_.emplace_back(r.c, std::vector<std::uint32_t>());
+      // Only the transaction's own entries are taken in (those up to its commit frame); any others still
+      // waiting are a dead transaction's, written by an earlier build of the layer, and are dropped.
       for (auto it = pending_.begin(); it != pending_.end() && it->first <= r.c; it = pending_.erase(it)) {
+        std::vector<Entry>& frames = GenerationOf(r.a, r.b, true)->frames;
+        if (frames.size() < it->first) frames.resize(it->first, Entry{0, 0});
+        frames[it->first - 1] = it->second;
+        unsynced_.back().second.push_back(it->second.page);
         lastCommitUndo_.emplace_back(it->second.page, history_[it->second.page]);
         std::vector<Image>& images = committed_[it->second.page];
         // The images of the page's latest generation, and the last of the one before it: what a
@@ -328,16 +459,20 @@ void FrameRecord::Apply(const RawEntry& r) {
           images.assign(1, last);
         }
         lastLatestUndo_.push_back(std::move(undo));
-        images.push_back(Image{r.a, r.b, it->second.sum});
+        images.push_back(Image{r.a, r.b, it->second.sum, r.c, false});
         History& h = history_[it->second.page];
         if (h.known && (h.last.salt1 != r.a || h.last.salt2 != r.b)) {
           h.before = h.last;
           h.hasBefore = true;
         }
-        h.last = Image{r.a, r.b, it->second.sum};
+        h.last = Image{r.a, r.b, it->second.sum, r.c, false};
         h.known = true;
       }
+      pending_.clear();
     }
+  } else if (r.kind == kBaseImage) {
+    std::vector<std::uint64_t>& sums = GenerationOf(r.a, r.b, true)->bases[r.d];
+    if (std::find(sums.begin(), sums.end(), r.e) == sums.end()) sums.push_back(r.e);
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.d);
   } else if (r.kind == kFoldedElsewhere) {
@@ -346,7 +481,7 @@ void FrameRecord::Apply(const RawEntry& r) {
   } else if (r.kind == kFoldForgotten) {
     if (foldedElsewhere_ && foldedAt_ < r.e) foldedElsewhere_ = false;
   } else if (r.kind == kSynced) {
-    NoteSyncedThrough(r);
+    ApplySynced(r);
   } else if (r.kind == kNeverLogged) {
     if (r.a == pendingSalt1_ && r.b == pendingSalt2_ && r.c == lastCommitIndex_ && r.c != 0) UndoLastCommit();
   } else if (r.kind == kBase) {
@@ -431,14 +566,25 @@ std::string FrameRecord::FrameEntry(std::uint32_t salt1, std::uint32_t salt2, st
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
+bool FrameRecord::BaseImageEntryAt(const std::string& bytes, std::size_t at) {
+  const std::uint32_t kind = kBaseImage;
+  const std::size_t n = std::min(sizeof kind, bytes.size() - std::min(at, bytes.size()));
+  return n > 0 && std::memcmp(bytes.data() + at, &kind, n) == 0;
+}
+
 FrameRecord::Seen FrameRecord::Frame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
                                      std::uint32_t page, std::uint64_t sum) {
   std::lock_guard lock(mu_);
+  // A frame of the transaction this process is writing (read back as it goes on).
+  if (writing_.salt1 == salt1 && writing_.salt2 == salt2) {
+    if (const auto it = writing_.frames.find(index); it != writing_.frames.end())
+      return it->second.page == page && it->second.sum == sum ? Seen::kMatches : Seen::kDiffers;
+  }
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) Load();  // entries appended since, by any process (a later one may stand over it)
-    const auto it = frames_.find(Key{salt1, salt2, index});
-    if (it != frames_.end() && it->second.page == page && it->second.sum == sum) return Seen::kMatches;
-    if (pass == 1) return it != frames_.end() ? Seen::kDiffers : Seen::kNone;
+    const Entry* entry = EntryOf(salt1, salt2, index);
+    if (entry != nullptr && entry->page == page && entry->sum == sum) return Seen::kMatches;
+    if (pass == 1) return entry != nullptr ? Seen::kDiffers : Seen::kNone;
   }
   return Seen::kNone;
 }
@@ -493,8 +639,8 @@ bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
     if (const auto frames = live.pages.find(page); frames != live.pages.end()) {
       for (auto frame = frames->second.rbegin(); frame != frames->second.rend(); ++frame) {
         if (frame->second != sum) continue;
-        const auto entry = frames_.find(Key{live.salt1, live.salt2, frame->first});
-        if (entry != frames_.end()) return entry->second.page == page && entry->second.sum == sum;
+        if (const Entry* entry = EntryOf(live.salt1, live.salt2, frame->first); entry != nullptr)
+          return entry->page == page && entry->sum == sum;
         // A frame no workstation wrote: the page came from another program.
         WriteForeign(page, sum);
         return false;
@@ -503,16 +649,16 @@ bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
   }
   const auto it = committed_.find(page);
   if (it == committed_.end() || it->second.empty()) return false;
-  const std::vector<Image>& images = it->second;
-  if (images.back().sum == sum) return true;
   // A reader whose snapshot began before the latest commits of the page reads the file's image from
   // before them, while the log holding them is still the log's generation (no checkpoint copies past
-  // a reader's snapshot). Otherwise the file holds the last image a workstation committed, or it was
-  // written by another program (an earlier content written back: A, B, A).
-  if (!live.valid) return false;
+  // a reader's snapshot); a commit of an earlier generation never noted synced may never have reached
+  // the file. Otherwise the file holds the last image a workstation committed, or it was written by
+  // another program (an earlier content written back: A, B, A).
+  const std::vector<Image>& images = it->second;
   for (auto image = images.rbegin(); image != images.rend(); ++image) {
     if (image->sum == sum) return true;
-    if (image->salt1 != live.salt1 || image->salt2 != live.salt2) return false;
+    const bool liveGeneration = live.valid && image->salt1 == live.salt1 && image->salt2 == live.salt2;
+    if (!liveGeneration && image->synced) return false;
   }
   return false;
 }
@@ -524,6 +670,18 @@ std::vector<std::uint32_t> FrameRecord::CommittedPages() {
   pages.reserve(committed_.size());
   for (const auto& [page, images] : committed_)
     if (!images.empty()) pages.push_back(page);
+  return pages;
+}
+
+std::vector<std::uint32_t> FrameRecord::PagesItSpeaksFor(bool& every) {
+  std::lock_guard lock(mu_);
+  Load();
+  every = foldedElsewhere_;
+  std::vector<std::uint32_t> pages(foreign_.begin(), foreign_.end());
+  for (const auto& [page, images] : committed_)
+    if (!images.empty()) pages.push_back(page);
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
   return pages;
 }
 
@@ -575,12 +733,12 @@ void FrameRecord::NoteBase() {
 }
 
 void FrameRecord::Forget() {
-  frames_.clear();
+  generations_.clear();
   committed_.clear();
   foreign_.clear();
   foldedElsewhere_ = false;
   foldedAt_ = 0;
-  synced_.clear();
+  unsynced_.clear();
   history_.clear();
   pending_.clear();
   lastCommitIndex_ = 0;

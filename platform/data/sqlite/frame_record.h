@@ -8,13 +8,15 @@
 // company.db (a plain client's checkpoint copied it) when the last committed entry of its page holds
 // its content.
 //
-// Each process appends its entries with one write each (O_APPEND) under the engine's write lock on
-// the log, before the frame's page goes into the log, and syncs the record before the log is synced:
-// a frame the engine's recovery keeps always has its entry. Later entries for the same frame (a
-// transaction that wrote a frame and was rolled back, its place written again) stand over earlier
-// ones. The record also keeps the pages the layer saw come from no workstation (a frame of the log
-// without an entry): a page failing in company.db that was seen come from no workstation was changed
-// by another program.
+// Each process appends a transaction's entries with one write (O_APPEND) under the engine's write lock
+// on the log, before its commit frame goes into the log, and syncs the record before the log is
+// synced: a frame the engine's recovery keeps always has its entry. Only a committed transaction's
+// entries are written: the frames of one rolled back or killed before its commit leave none, so a
+// plain client's frames written later at their places are never judged against them. Later entries
+// for the same frame (a commit whose process was killed before its frames went in, its places written
+// again) stand over earlier ones. The record also keeps the pages the layer saw come from no workstation (a
+// frame of the log without an entry): a page failing in company.db that was seen come from no workstation was
+// changed by another program.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,16 +41,39 @@ class FrameRecord {
   // The record of the database file `database` (one per file in the process, kept for its life).
   static FrameRecord& For(const std::string& database);
 
-  // Appends the entry of frame `index` of the log generation (salt1, salt2): page `page` whose
-  // content sums to `sum`. An SQLite result code.
-  int Append(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
-             std::uint64_t sum, bool commit);
+  // A write transaction begins (`taken`) or ends in this process (the engine takes or lets go of the
+  // log's write lock): the entries of frames it had not committed are dropped, never written (a
+  // transaction rolled back, or its frames written over by the next). As it ends, the note of a commit
+  // the log was synced through is written (NoteSynced).
+  void WriteLock(bool taken);
+  // Enters frame `index` of the log generation (salt1, salt2), page `page` whose content sums to `sum`,
+  // in the transaction being written: known to this process's reads of the log at once, appended to the
+  // record with the transaction's commit.
+  void EnterFrame(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+                  std::uint64_t sum);
+  // Whether this process has entered no image of company.db's `page` for generation (salt1, salt2):
+  // the frame about to go in is then the generation's first of that page it writes, and what the file
+  // holds of the page is entered with EnterBase before it (read under the engine's write lock).
+  bool NeedsBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page);
+  // Enters, in the transaction being written, that company.db held `page` summing to `sum` as a frame
+  // of it went into generation (salt1, salt2): a log of that generation belongs only beside a file
+  // holding such an image of its pages, or one of the log's (LogBelongs).
+  void EnterBase(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t page, std::uint64_t sum);
+  // The images of company.db's `page` entered for generation (salt1, salt2) (of the last few
+  // generations the record holds).
+  std::vector<std::uint64_t> BaseImages(std::uint32_t page, std::uint32_t salt1, std::uint32_t salt2);
+  // Appends the entries of the transaction's frames and of its commit frame `index` (page `page`
+  // summing to `sum`) in one write, before that frame goes into the log. An SQLite result code.
+  int Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index, std::uint32_t page,
+             std::uint64_t sum);
   // Syncs what was appended (before the log is synced).
   int Sync();
   // Notes that the log of generation (salt1, salt2) was synced through its commit frame `index`: the
   // transaction it ends is in the log for good, and a recovery that drops it found the log changed.
-  // Written after the log's sync and not synced itself: a power loss can lose the note (the commit then
-  // stands unvouched, as one torn mid-write would), never make it stand for a log not yet synced.
+  // Written as the write lock is let go, once the engine's index of the log holds the commit (a plain
+  // client holding that index folds the log in no further than it), and not synced itself: a power
+  // loss can lose the note (the commit then stands unconfirmed, as one killed before it reached the
+  // index), never make it stand for a log not yet synced.
   void NoteSynced(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index);
   // The last commit frame of generation (salt1, salt2) the log is known to have been synced through
   // (0: none).
@@ -71,7 +96,10 @@ class FrameRecord {
   // snapshot may find there while later images are in the log's current generation. Any earlier image
   // is not enough: a plain client may have written a page back to a content a workstation once wrote
   // (A, B, A). While the log's current generation holds the content, the last of its frames holding it
-  // must be a workstation's.
+  // must be a workstation's. A commit the record holds without a note that the log was synced through
+  // it stands unconfirmed once its generation is no longer the log's: its process may have been killed
+  // before the log's index took it, and a plain client holding that index folded the log in short of
+  // it; the image it replaced is accepted too.
   bool Vouches(std::uint32_t page, std::uint64_t sum);
   // The sum of the last committed image of `page` a workstation handed to a generation of the log
   // before (salt1, salt2): what company.db held of it when that generation began. False: none known.
@@ -79,6 +107,10 @@ class FrameRecord {
 
   // The pages the record holds a committed image of (those Vouches may accept), in no order.
   std::vector<std::uint32_t> CommittedPages();
+  // The pages whose wording or acceptance rests on the record: those it holds a committed image of and
+  // those it saw come from no workstation, sorted; all pages (`every`) when another program's fold is
+  // noted (it may explain any page).
+  std::vector<std::uint32_t> PagesItSpeaksFor(bool& every);
 
   // The size of one entry in the file.
   static constexpr std::size_t kEntryBytes = 32;
@@ -86,12 +118,15 @@ class FrameRecord {
   // The bytes past the record's last whole entry (empty: it ends with a whole entry): what a crash
   // left of the last entries written.
   std::string TornTail();
-  // The entry of a frame as Append writes it.
+  // The entry of a frame as a commit writes it.
   static std::string FrameEntry(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
                                 std::uint32_t page, std::uint64_t sum, bool commit);
+  // Whether the entry at `at` of `bytes` is (as far as it reaches) what company.db held of a page as a
+  // generation's first frame of it went in: a commit's write begins with those.
+  static bool BaseImageEntryAt(const std::string& bytes, std::size_t at);
 
-  // Called before (false) and after (true) each write of a frame's entry or of a completed sync's note,
-  // by tests that end the process there.
+  // Called before (false) and after (true) each write of a commit's entries or of a completed sync's
+  // note, by tests that end the process there.
   static void OnAppend(void (*hook)(bool written));
 
   // Notes that a page summing to `sum` reached the log or company.db from no workstation (another
@@ -123,6 +158,9 @@ class FrameRecord {
   // read past that size. Tests set it lower.
   static std::uintmax_t MostBytes();
   static void AllowUpTo(std::uintmax_t bytes);
+  // The entries of frames the process keeps in memory (tests: they stay within the last few
+  // generations of the log).
+  std::size_t EntriesHeld();
 
   // Empties the record: only while the database is held alone, its log folded in and every page
   // stamped (plr_company restamp).
@@ -139,11 +177,12 @@ class FrameRecord {
   void WriteForeign(std::uint32_t page, std::uint64_t sum);
   // Takes back the images of the last commit taken in (under mu_).
   void UndoLastCommit();
-  // Takes a note of a completed sync of the log (under mu_).
+  // Takes a note of a completed sync of the log (under mu_), and confirms the commits it covers.
   void NoteSyncedThrough(const RawEntry& r);
+  void ApplySynced(const RawEntry& r);
   // Forgets every entry read or written so far (the caller holds mu_).
   void Forget();
-  // Appends one entry (under mu_); a frame's is known to this process at once.
+  // Appends one entry (under mu_).
   bool Write(const RawEntry& r);
   // Reads the entries appended since the last read (every process's). Under mu_.
   void Load();
@@ -153,19 +192,26 @@ class FrameRecord {
   // Writes the record's first entry (a record just made or emptied).
   void Begin();
 
-  struct Key {
-    std::uint32_t salt1, salt2, index;
-    bool operator==(const Key& o) const { return salt1 == o.salt1 && salt2 == o.salt2 && index == o.index; }
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return (std::size_t{k.salt1} * 0x9E3779B97F4A7C15ULL) ^ (std::size_t{k.salt2} << 17) ^ k.index;
-    }
-  };
   struct Entry {
-    std::uint32_t page;
+    std::uint32_t page;  // 0: no entry
     std::uint64_t sum;
   };
+  // What the record holds of one generation of the log (of the last few it wrote): the committed
+  // entries by frame index, the commit frame the log was last noted synced through, and the images of
+  // company.db entered as its first frames of pages went in. What a process keeps of the record is so
+  // bounded by the log's length and the file's pages, not by how long it runs.
+  struct Generation {
+    std::uint32_t salt1 = 0, salt2 = 0;
+    std::vector<Entry> frames;  // by frame index - 1
+    std::uint32_t synced = 0;
+    std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> bases;
+  };
+  std::vector<Generation> generations_;  // the oldest first
+  // The generation (salt1, salt2), made (dropping the oldest kept) when `make` and not kept; null when
+  // not kept.
+  Generation* GenerationOf(std::uint32_t salt1, std::uint32_t salt2, bool make);
+  // The committed entry of frame `index` of generation (salt1, salt2); null: none.
+  const Entry* EntryOf(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index);
 
   std::string database_;
   std::string file_;
@@ -176,18 +222,17 @@ class FrameRecord {
   off_t loaded_ = 0;
   off_t wholeEnd_ = 0;           // where the last whole entry read ends
   std::uint64_t beginning_ = 0;  // the first entry's number of the record as it was read
-  std::unordered_map<Key, Entry, KeyHash> frames_;
   std::unordered_set<std::uint32_t> foreign_;
   bool foldedElsewhere_ = false;
   std::uintmax_t foldedAt_ = 0;  // where the note of the fold lies in the record
   std::uintmax_t applying_ = 0;  // where the entry being taken in lies
-  // The commit frame each generation of the log was last synced through.
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> synced_;
   // The last committed image of each page in the latest generation that wrote it, and in the one
   // before; frames of the generation being read until their commit frame's entry.
   struct Image {
     std::uint32_t salt1 = 0, salt2 = 0;
     std::uint64_t sum = 0;
+    std::uint32_t commit = 0;  // the commit frame of the transaction that wrote it
+    bool synced = false;       // the log was noted synced through that commit frame
   };
   struct History {
     Image last, before;
@@ -197,6 +242,23 @@ class FrameRecord {
   std::unordered_map<std::uint32_t, History> history_;
   std::uint32_t pendingSalt1_ = 0, pendingSalt2_ = 0;
   std::map<std::uint32_t, Entry> pending_;
+  // The frames of the transaction this process is writing, not yet committed: its generation and
+  // entries by frame index.
+  struct Writing {
+    std::uint32_t salt1 = 0, salt2 = 0;
+    std::map<std::uint32_t, Entry> frames;
+    std::vector<Entry> bases;                 // company.db's images of pages first written
+    std::vector<std::uint32_t> asked;         // pages whose image the transaction looked for
+    std::unordered_set<std::uint32_t> based;  // pages whose image this process appended
+  };
+  // Starts the transaction being written in generation (salt1, salt2), if it is another (under mu_).
+  void WritingIn(std::uint32_t salt1, std::uint32_t salt2);
+  Writing writing_;
+  // The note of a completed sync waiting for the write lock to be let go (index 0: none).
+  struct Note {
+    std::uint32_t salt1 = 0, salt2 = 0, index = 0;
+  };
+  Note syncedNote_;
   // The last commit taken into the history (its generation, its commit frame and what it changed):
   // a later entry of that generation at or before its commit frame shows it never reached the log
   // (its process was killed between the entry and the frame), and it is undone.
@@ -213,6 +275,9 @@ class FrameRecord {
     std::vector<Image> before;
   };
   std::vector<LatestUndo> lastLatestUndo_;
+  // The commits of the generation being read that no note of a completed sync of the log covers yet:
+  // each commit frame and the pages it wrote.
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> unsynced_;
   // The committed frames of the log's current generation, by page: each frame's index and the sum of
   // its content, in the log's order (a workstation's or another program's). Read again when the log
   // file changes.

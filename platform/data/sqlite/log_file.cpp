@@ -76,6 +76,11 @@ std::uint32_t Be32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+FrameHeader FrameHeader::Of(const unsigned char* header) {
+  return FrameHeader{Be32(header),      Be32(header + 4),  Be32(header + 8),
+                     Be32(header + 12), Be32(header + 16), Be32(header + 20)};
+}
+
 void LogChecksum(const unsigned char* p, std::size_t size, bool bigEndian, std::uint32_t& s1,
                  std::uint32_t& s2) {
   const bool turn = bigEndian != (std::endian::native == std::endian::big);
@@ -139,17 +144,18 @@ void LogReader::Walk(const std::function<bool(const LogFrame&)>& each) const {
   std::uint32_t s1 = s1_, s2 = s2_;
   bool chained = true;
   for (std::uint32_t i = 1;; ++i) {
-    const off_t at = kLogHeaderBytes + static_cast<off_t>(i - 1) * static_cast<off_t>(frameSize);
+    const auto at = static_cast<off_t>(FrameAt(i, pageSize_));
     if (!ReadAt(frame.data(), frameSize, at)) return;
+    const FrameHeader header = FrameHeader::Of(frame.data());
     LogFrame f;
     f.index = i;
-    f.page = Be32(frame.data());
-    f.commit = Be32(frame.data() + 4);
-    f.current = Be32(frame.data() + 8) == salt1_ && Be32(frame.data() + 12) == salt2_;
+    f.page = header.page;
+    f.commit = header.commit;
+    f.current = header.salt1 == salt1_ && header.salt2 == salt2_;
     if (chained) {
       LogChecksum(frame.data(), 8, bigEndian_, s1, s2);
       LogChecksum(frame.data() + kFrameHeaderBytes, pageSize_, bigEndian_, s1, s2);
-      chained = f.current && f.page != 0 && s1 == Be32(frame.data() + 16) && s2 == Be32(frame.data() + 20);
+      chained = f.current && f.page != 0 && s1 == header.sum1 && s2 == header.sum2;
     }
     f.chained = chained;
     f.pageAt = at + kFrameHeaderBytes;

@@ -27,7 +27,31 @@ namespace plr::data::sqlite {
 inline constexpr int kLogHeaderBytes = 32;
 inline constexpr int kFrameHeaderBytes = 24;
 
+// A big-endian 32-bit number (the log's and the database header's fields).
 std::uint32_t Be32(const unsigned char* p);
+
+// A frame's 24-byte header as it lies in the log.
+struct FrameHeader {
+  std::uint32_t page = 0;
+  std::uint32_t commit = 0;  // the database's size in pages when the frame ends a transaction, else 0
+  std::uint32_t salt1 = 0, salt2 = 0;
+  std::uint32_t sum1 = 0, sum2 = 0;
+  static FrameHeader Of(const unsigned char* header);
+  // Salts left blank: a frame written after a page was written again over its frame in the same
+  // transaction, until the commit sets its checksum (it belongs to the log's current generation).
+  bool blankSalts() const { return salt1 == 0 && salt2 == 0; }
+};
+
+// Where frame `index` (1 for the first) of a log of pages of `pageSize` bytes begins, and the index of
+// the frame whose header begins at `at` (0: `at` is no frame's beginning).
+inline std::int64_t FrameAt(std::uint32_t index, std::int64_t pageSize) {
+  return kLogHeaderBytes + static_cast<std::int64_t>(index - 1) * (kFrameHeaderBytes + pageSize);
+}
+inline std::uint32_t FrameIndexAt(std::int64_t at, std::int64_t pageSize) {
+  const std::int64_t frameSize = kFrameHeaderBytes + pageSize;
+  if (at < kLogHeaderBytes || (at - kLogHeaderBytes) % frameSize != 0) return 0;
+  return static_cast<std::uint32_t>((at - kLogHeaderBytes) / frameSize + 1);
+}
 
 // The log's running checksum over `size` bytes (a multiple of 8) added to (s1, s2), its words read
 // big- or little-endian as the log's magic number says.

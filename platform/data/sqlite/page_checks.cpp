@@ -10,7 +10,7 @@
 #include "platform/data/sqlite/checked_pages.h"
 #include "platform/data/sqlite/frame_record.h"
 #include "platform/data/sqlite/log_file.h"
-#include "platform/data/sqlite/wal_frames.h"
+#include "platform/data/sqlite/log_writes.h"
 
 namespace plr::data::sqlite {
 
@@ -39,6 +39,7 @@ struct CheckedFile {
   std::uint32_t failedFrame;  // the last frame of its log whose read failed (0: none)
   bool failedHeader;          // a read failed on a damaged header
   const char* name;           // the file's name as the engine opened it
+  FrameRecord* record;        // the record of a company's file (the file `name`), else null
   // A checkpoint is copying frames of the log into this database file (between the engine's
   // SQLITE_FCNTL_CKPT_START and SQLITE_FCNTL_CKPT_DONE), and the frame it read last: its page, what
   // the record says of it and the sum of its content.
@@ -104,7 +105,7 @@ const sqlite3_io_methods* CheckedMethods();
 CheckedFile* CheckedDatabaseOf(CheckedFile* c) {
   if (c->logOf == nullptr || c->logOf->pMethods != CheckedMethods()) return nullptr;
   CheckedFile* database = Of(c->logOf);
-  return Checked(database->layout) && database->name != nullptr ? database : nullptr;
+  return Checked(database->layout) && database->record != nullptr ? database : nullptr;
 }
 
 // A page read from the log is accepted only when the record's entry of its frame holds it: a frame
@@ -115,16 +116,14 @@ int ReadLog(CheckedFile* c, void* buffer, int amount, sqlite3_int64 offset) {
   CheckedFile* database = rc == SQLITE_OK ? CheckedDatabaseOf(c) : nullptr;
   if (database == nullptr) return rc;
   const int pageSize = database->layout.pageSize;
-  const sqlite3_int64 frameSize = kFrameHeaderBytes + pageSize;
   const sqlite3_int64 frameAt = offset - kFrameHeaderBytes;
-  if (amount != pageSize || frameAt < kLogHeaderBytes || (frameAt - kLogHeaderBytes) % frameSize != 0)
-    return SQLITE_OK;
-  const auto index = static_cast<std::uint32_t>((frameAt - kLogHeaderBytes) / frameSize + 1);
+  const std::uint32_t index = FrameIndexAt(frameAt, pageSize);
+  if (amount != pageSize || index == 0) return SQLITE_OK;
   std::uint32_t page = 0, salt1 = 0, salt2 = 0;
   if (!FrameOf(c->real, frameAt, page, salt1, salt2)) return SQLITE_IOERR_READ;
   const std::uint64_t sum =
       PageChecksum(static_cast<const unsigned char*>(buffer), static_cast<std::size_t>(pageSize), page);
-  FrameRecord& record = FrameRecord::For(database->name);
+  FrameRecord& record = *database->record;
   const FrameRecord::Seen seen = record.Frame(salt1, salt2, index, page, sum);
   if (database->checkpointing) {
     database->frameRead = true;
@@ -173,15 +172,15 @@ unsigned char* CopyOf(CheckedFile* c, int amount) {
 }
 
 // A write into the log of a checked database: written as the engine makes it, each frame's page
-// entered in the record first (wal_frames.h).
+// entered in the record first (log_writes.h).
 int WriteLog(CheckedFile* c, const void* buffer, int amount, sqlite3_int64 offset) {
   CheckedFile* database = CheckedDatabaseOf(c);
   if (database == nullptr) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
   const int pageSize = database->layout.pageSize;
-  unsigned char* scratch = CopyOf(c, pageSize);
+  unsigned char* scratch = CopyOf(c, 2 * pageSize);
   if (scratch == nullptr) return SQLITE_IOERR_NOMEM;
-  return WriteToLog(c->real, c->logWrites, FrameRecord::For(database->name), buffer, amount, offset, pageSize,
-                    scratch);
+  return WriteToLog(c->real, database->real, c->logWrites, *database->record, buffer, amount, offset,
+                    pageSize, scratch);
 }
 
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -208,7 +207,7 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
       std::memcpy(c->copy, buffer, size);
       const std::uint64_t failing = ~sum;
       std::memcpy(c->copy + size - kChecksumBytes, &failing, kChecksumBytes);
-      if (foreign) FrameRecord::For(c->name).NoteForeign(number, sum);
+      if (foreign) c->record->NoteForeign(number, sum);
       return c->real->pMethods->xWrite(c->real, c->copy, amount, offset);
     }
   }
@@ -224,7 +223,7 @@ int Truncate(sqlite3_file* f, sqlite3_int64 size) {
 }
 int Sync(sqlite3_file* f, int flags) {
   if (CheckedFile* database = CheckedDatabaseOf(Of(f)); database != nullptr)
-    return SyncLog(Real(f), Of(f)->logWrites, FrameRecord::For(database->name), flags);
+    return SyncLog(Real(f), Of(f)->logWrites, *database->record, flags);
   return Real(f)->pMethods->xSync(Real(f), flags);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -257,7 +256,14 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
-  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+  // The log's write lock (the first of the index's locks) let go: the write transaction ended, committed
+  // (the engine's index holds the commit by now) or rolled back. Taken: one begins.
+  CheckedFile* c = Of(f);
+  const bool writeLock = offset == 0 && (flags & SQLITE_SHM_EXCLUSIVE) != 0 && c->record != nullptr;
+  if (writeLock && (flags & SQLITE_SHM_UNLOCK) != 0) c->record->WriteLock(false);
+  const int rc = Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+  if (writeLock && rc == SQLITE_OK && (flags & SQLITE_SHM_LOCK) != 0) c->record->WriteLock(true);
+  return rc;
 }
 void ShmBarrier(sqlite3_file* f) {
   Real(f)->pMethods->xShmBarrier(Real(f));
@@ -330,6 +336,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   c->failedFrame = 0;
   c->failedHeader = false;
   c->name = c->database && Guarded(name) ? name : nullptr;
+  c->record = c->name != nullptr ? &FrameRecord::For(c->name) : nullptr;
   c->checkpointing = false;
   c->frameRead = false;
   c->readPage = 0;

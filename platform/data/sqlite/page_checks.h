@@ -5,16 +5,18 @@
 // fails its read with SQLITE_IOERR_DATA before anything uses it.
 //
 // The company's log and its shared memory are the engine's: the layer writes no byte of them. What
-// workstations hand to the log is entered in the layer's own record (frame_record.h, wal_frames.h);
+// workstations hand to the log is entered in the layer's own record (frame_record.h, log_writes.h);
 // a page read from the log, or stamped as a checkpoint copies it into the file, or read unstamped from
 // the file (a plain client's checkpoint copied it), is accepted only when the record shows that a
 // workstation wrote exactly those bytes. Anything else is another program's change (kept, reported
 // until plr_company restamp accepts it) or damage.
 //
 // The layer's files: page_checks.cpp (the file methods), page_sweep.cpp (the sweep), page_stamp.cpp
-// (stamping and re-stamping), log_judge.cpp (the log judged by the record), page_messages.cpp (what
-// the user is told), checked_pages.h (what they share), log_file.h (the one reader of the log's
-// format), frame_record.h, wal_frames.h.
+// (stamping and re-stamping), log_judge.cpp (the log judged by the record at an open alone),
+// last_close.cpp (the last close's check of the log and the record emptied), still_fails.cpp (whether
+// a finding still stands), page_messages.cpp (what the user is told), checked_pages.h (what they
+// share), log_file.h (the one reader of the log's format), frame_record.h (the record), log_writes.h
+// (the log-write path: frames entered, the log synced).
 //
 // Nothing here opens and closes the database file (or its shared memory) beside the engine: closing
 // any descriptor of a file drops every lock the process holds on it, the engine's shared lock

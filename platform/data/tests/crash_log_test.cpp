@@ -22,9 +22,10 @@
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
+#include "platform/data/sqlite/log_writes.h"
 #include "platform/data/sqlite/page_checks.h"
-#include "platform/data/sqlite/wal_frames.h"
 #include "platform/data/tests/test_schemas.h"
+#include "platform/data/tests/workstation.h"
 #include "platform/data/transaction.h"
 #include "testing/child_process.h"
 #include "testing/company_file.h"
@@ -451,6 +452,98 @@ TEST_P(DroppedCommitTest, IsAFindingNamingTheFrame) {
 INSTANTIATE_TEST_SUITE_P(FrameChanged, DroppedCommitTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("CommitFrame") : std::string("FrameBeforeIt");
+                         });
+
+// A power loss while a workstation commits: the kill comes as the engine syncs the log (the record's
+// entries synced before it, the commit's frames written but not yet on the disk), and the log is then
+// cut back to what a power loss may leave of the writes not synced: all of the transaction's frames
+// dropped, its last frame torn, or an earlier frame of it lost while its commit frame survived. The
+// commit was never acknowledged and never noted synced: the next open recovers what the disk holds,
+// every acknowledged save is there, and nothing is reported (only a commit the record notes synced is
+// one the recovery would drop).
+enum class Loss { kTransactionDropped, kLastFrameTorn, kEarlierFrameLost };
+class PowerLossTest : public CrashLogTest, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(PowerLossTest, LosesNoAcknowledgedSaveAndFindsNothing) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  std::set<std::string> acknowledged;
+  int cut = 0;
+  for (int n = 0; n < 5; ++n) {
+    SCOPED_TRACE("killed at log sync " + std::to_string(n));
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    ASSERT_EQ(saving.Do("kill-at-sync " + std::to_string(n) + " before"), "ok");
+    // A transaction of several pages, then single saves until the kill.
+    const std::string prefix = "p" + std::to_string(n) + "_";
+    const bool posted = saving.Do("post " + prefix + "batch 40") == "ok";
+    if (posted)
+      for (int i = 0; i < 40; ++i) acknowledged.insert(prefix + "batch" + std::to_string(i));
+    for (int i = 0; posted && i < 10; ++i) {
+      const std::string id = prefix + std::to_string(i);
+      if (saving.Do("save " + id) != "ok") break;
+      acknowledged.insert(id);
+    }
+    EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+    // The frames after the last commit frame before the log's end: the transaction the sync was for.
+    const std::string bytes = testlib::FileContents(log());
+    ASSERT_GE(bytes.size(), 32u);
+    const std::size_t frame = 24 + Be32(bytes, 8);
+    std::vector<std::size_t> commits;  // 0-based frame numbers of the commit frames
+    const std::size_t frames = (bytes.size() - 32) / frame;
+    for (std::size_t i = 0; i < frames; ++i)
+      if (Be32(bytes, 32 + i * frame + 4) != 0) commits.push_back(i);
+    // A kill at the sync of a log's header, as it begins again, leaves no transaction to cut.
+    if (frames > 0) {
+      ASSERT_GE(commits.size(), 1u);
+      ASSERT_EQ(commits.back(), frames - 1) << "the log ends with the commit being synced";
+      ++cut;
+      const std::size_t first = commits.size() >= 2 ? commits[commits.size() - 2] + 1 : 0;
+      const std::size_t last = commits.back();
+      const auto at = [&](std::size_t i) { return static_cast<off_t>(32 + i * frame); };
+      switch (GetParam()) {
+        case Loss::kTransactionDropped:
+          ASSERT_EQ(::truncate(log().c_str(), at(first)), 0);
+          break;
+        case Loss::kLastFrameTorn:
+          ASSERT_EQ(::truncate(log().c_str(), at(last) + static_cast<off_t>(frame / 2)), 0);
+          break;
+        case Loss::kEarlierFrameLost:
+          if (first == last) {
+            ASSERT_EQ(::truncate(log().c_str(), at(first)), 0);
+          } else {
+            ASSERT_TRUE(
+                testlib::WriteBelowTheFilesTimes(log(), at(first) + 24, std::string(frame - 24, '\0')));
+          }
+          break;
+      }
+    }
+    ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+    Company::WaitForCheck();
+    sqlite::WaitForSweeps();
+    EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+    const std::set<std::string> ids = ItemIds();
+    for (const std::string& id : acknowledged) EXPECT_EQ(ids.count(id), 1u) << id;
+    Company::Close();
+    EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
+    if (HasFailure()) return;
+  }
+  EXPECT_GE(cut, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, PowerLossTest,
+                         ::testing::Values(Loss::kTransactionDropped, Loss::kLastFrameTorn,
+                                           Loss::kEarlierFrameLost),
+                         [](const ::testing::TestParamInfo<Loss>& info) {
+                           switch (info.param) {
+                             case Loss::kTransactionDropped:
+                               return std::string("TransactionDropped");
+                             case Loss::kLastFrameTorn:
+                               return std::string("LastFrameTorn");
+                             case Loss::kEarlierFrameLost:
+                               return std::string("EarlierFrameLost");
+                           }
+                           return std::string();
                          });
 
 }  // namespace

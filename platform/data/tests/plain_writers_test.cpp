@@ -12,8 +12,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/data/copy.h"
@@ -67,6 +70,56 @@ std::string Shell(const fs::path& database, const std::string& sql, bool readOnl
   return testlib::RunTool(args);
 }
 
+// The engine's shell left running as an administrator leaves it: it reads statements from its input
+// and keeps the company open in between (it maps the log's index); told to quit, it is the last to
+// close and folds the log into the file as far as that index goes, then removes it.
+class IdleShell {
+ public:
+  explicit IdleShell(const fs::path& database) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      ::execl("/usr/bin/sqlite3", "sqlite3", database.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~IdleShell() { Quit(); }
+  IdleShell(const IdleShell&) = delete;
+  IdleShell& operator=(const IdleShell&) = delete;
+
+  // Runs one statement and answers the first line it printed.
+  std::string Do(const std::string& sql) {
+    const std::string line = sql + ";\n";
+    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "not sent";
+    std::string answer;
+    char c = 0;
+    while (::read(from_, &c, 1) == 1 && c != '\n') answer += c;
+    return answer;
+  }
+  // Its input ends: it closes the company and exits. Its exit code.
+  int Quit() {
+    if (pid_ <= 0) return -1;
+    ::close(to_);
+    ::close(from_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
 class PlainWritersTest : public CompanyFolderTest {
  public:
   fs::path log() const { return db().string() + "-wal"; }
@@ -95,6 +148,37 @@ class PlainWritersTest : public CompanyFolderTest {
     for (const std::string& id : ids) EXPECT_EQ(read.count(id), 1u) << id;
     Company::Close();
     EXPECT_TRUE(sqlite::EveryPageSound(db()));
+  }
+  // Workstations `a` and `b` open and save six items in turns (into `saved`), a plain client changing
+  // the level of item 100 + `round` (`write` runs the statement) after the third.
+  void SaveInTurnsBesideAPlainWrite(Workstation& a, Workstation& b, int round, std::set<std::string>& saved,
+                                    const std::function<void(const std::string& update)>& write) {
+    ASSERT_EQ(a.Do("open"), "ok");
+    ASSERT_EQ(b.Do("open"), "ok");
+    for (int i = 0; i < 6; ++i) {
+      const std::string id = "r" + std::to_string(round) + "_" + std::to_string(i);
+      ASSERT_EQ((i % 2 == 0 ? a : b).Do("save " + id), "ok");
+      saved.insert(id);
+      if (i == 2)
+        write("UPDATE ITEM SET Level = " + std::to_string(round + 1) +
+              " WHERE rowid = " + std::to_string(100 + round));
+    }
+  }
+
+  // `backup` copied over company.db beside the log left there: the open is refused as a log that does
+  // not belong to the file, before the engine applies it, and neither file is written.
+  void RestoredBesideTheLogIsRefused(const fs::path& backup) {
+    ASSERT_TRUE(fs::exists(log()));
+    fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
+    const std::string file = testlib::FileContents(db()), logged = testlib::FileContents(log());
+    EXPECT_NE(Company::Open(folder_), Status::kOk);
+    EXPECT_NE(
+        LastError().Message().find(": company.db-wal does not belong to company.db (was a backup restored?)"),
+        std::string::npos)
+        << LastError().Message();
+    Company::Close();
+    EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
+    EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
   }
 };
 
@@ -279,17 +363,9 @@ TEST_F(PlainWritersTest, APlainWriterBesideTwoSavingWorkstationsGetsOneVerdict) 
     SCOPED_TRACE("round " + std::to_string(round));
     {
       Workstation a(folder_), b(folder_);
-      ASSERT_EQ(a.Do("open"), "ok");
-      ASSERT_EQ(b.Do("open"), "ok");
-      for (int i = 0; i < 6; ++i) {
-        const std::string id = "r" + std::to_string(round) + "_" + std::to_string(i);
-        ASSERT_EQ((i % 2 == 0 ? a : b).Do("save " + id), "ok");
-        saved.insert(id);
-        if (i == 2)
-          EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = " + std::to_string(round + 1) +
-                                    " WHERE rowid = " + std::to_string(100 + round)),
-                    "");
-      }
+      SaveInTurnsBesideAPlainWrite(a, b, round, saved,
+                                   [&](const std::string& update) { EXPECT_EQ(Shell(db(), update), ""); });
+      if (HasFatalFailure()) return;
       if (round % 3 == 1) EXPECT_EQ(a.Do("checkpoint"), "ok");
       if (round % 3 == 2) EXPECT_EQ(Shell(db(), "PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
     }
@@ -318,17 +394,7 @@ TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideTheOldLogIsRefused) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save b" + std::to_string(i)), "ok");
     EXPECT_EQ(saving.End(true), 128 + SIGKILL);
   }
-  ASSERT_TRUE(fs::exists(log()));
-  fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
-  const std::string file = testlib::FileContents(db()), logged = testlib::FileContents(log());
-  EXPECT_NE(Company::Open(folder_), Status::kOk);
-  EXPECT_NE(
-      LastError().Message().find(": company.db-wal does not belong to company.db (was a backup restored?)"),
-      std::string::npos)
-      << LastError().Message();
-  Company::Close();
-  EXPECT_TRUE(testlib::FileContents(db()) == file) << "company.db unchanged";
-  EXPECT_TRUE(testlib::FileContents(log()) == logged) << "company.db-wal unchanged";
+  RestoredBesideTheLogIsRefused(backup);
 
   fs::remove(log());
   fs::remove(db().string() + "-shm");
@@ -665,6 +731,175 @@ TEST_F(PlainWritersTest, APlainWriteAfterATornNoteIsStillAnotherProgramsChange) 
   EXPECT_NE(OpenAndCheck().find(kAnotherProgram), std::string::npos) << db::DamageMessage();
   Company::Close();
   RestampAndOpenSound({"torn"}, 3001);
+// A workstation killed at each write of the layer's record and at each sync of the log while it
+// saves, beside the engine's shell that read the company once and stays open: the shell holds the
+// log's index, and as the last to close folds the log in only as far as that index goes (never the
+// commit the kill interrupted, synced or not) and removes it. Every acknowledged save is there and
+// nothing is reported: a commit the record holds that never reached the file is not taken for another
+// program's change.
+TEST_F(PlainWritersTest, AKillBesideAShellHoldingTheLogsIndexLeavesNoFinding) {
+  std::set<std::string> acknowledged;
+  for (const std::string& killAt : {std::string("kill-at-sync "), std::string("kill-at ")}) {
+    for (const char* when : {"before", "after"}) {
+      for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(killAt + when + " " + std::to_string(n));
+        IdleShell shell(db());
+        // (A save a kill interrupted after its commit may be there besides the acknowledged ones.)
+        ASSERT_GE(std::stoul("0" + shell.Do("SELECT count(*) FROM ITEM")), 3000 + acknowledged.size());
+        Workstation saving(folder_);
+        ASSERT_EQ(saving.Do("open"), "ok");
+        ASSERT_EQ(saving.Do(killAt + std::to_string(n) + " " + when), "ok");
+        for (int i = 0; i < 10; ++i) {
+          const std::string id = killAt.substr(8, 4) + when + std::to_string(n) + "_" + std::to_string(i);
+          if (saving.Do("save " + id) != "ok") break;
+          acknowledged.insert(id);
+        }
+        EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+        EXPECT_EQ(shell.Quit(), 0);
+        EXPECT_FALSE(fs::exists(log())) << "the shell folded the log in";
+        ASSERT_EQ(OpenAndCheck(), "sound");
+        const std::set<std::string> ids = ItemIds();
+        for (const std::string& id : acknowledged) EXPECT_EQ(ids.count(id), 1u) << id;
+        Company::Close();
+        EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A plain writer beside two saving workstations, one of them killed inside a commit while the shell
+// that wrote stays open holding the log's index, the other closed or killed: one verdict every round,
+// naming the one page the writer wrote as another program's change, and nothing lost.
+TEST_F(PlainWritersTest, APlainWriterBesideKilledWorkstationsGetsOneVerdict) {
+  std::set<std::string> saved;
+  std::size_t interrupted = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      IdleShell shell(db());
+      Workstation a(folder_), b(folder_);
+      SaveInTurnsBesideAPlainWrite(a, b, round, saved, [&](const std::string& update) {
+        EXPECT_EQ(shell.Do(update + "; SELECT changes()"), "1");
+      });
+      if (HasFatalFailure()) return;
+      ASSERT_EQ(b.Do("kill-at " + std::to_string(round % 2) + " after"), "ok");
+      EXPECT_NE(b.Do("save killed" + std::to_string(round)), "ok");
+      EXPECT_EQ(b.End(true), 128 + SIGKILL);
+      EXPECT_EQ(a.End(round >= 2), round >= 2 ? 128 + SIGKILL : 0);
+      EXPECT_EQ(shell.Quit(), 0);
+    }
+    const std::string told = OpenAndCheck();
+    EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
+    EXPECT_EQ(told.find("were changed"), std::string::npos) << told;
+    Company::Close();
+    // The save the kill interrupted is there when its commit reached the file before the kill.
+    if (testlib::PlainQuery(
+            db(), "SELECT count(*) FROM ITEM WHERE ItemID = 'killed" + std::to_string(round) + "'") == "1")
+      ++interrupted;
+    RestampAndOpenSound(saved, 3000 + saved.size() + interrupted);
+    EXPECT_EQ(
+        testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = " + std::to_string(100 + round)),
+        std::to_string(round + 1));
+    if (HasFailure()) return;
+  }
+}
+
+// A workstation's transaction that writes pages into the log before its commit (past its cache) and is
+// rolled back, or killed there; the engine's shell then writes into the same places of the log, and
+// another workstation may save after it: the shell's pages are another program's change, never frames
+// "changed in the log", and the later save takes in nothing of the dead transaction.
+enum class Dead { kRolledBack, kKilled };
+class DeadTransactionTest : public PlainWritersTest,
+                            public ::testing::WithParamInterface<std::tuple<Dead, bool>> {};
+
+TEST_P(DeadTransactionTest, LeavesNoEvidence) {
+  const auto [dead, laterSave] = GetParam();
+  Workstation spilling(folder_), later(folder_);
+  ASSERT_EQ(spilling.Do("open"), "ok");
+  ASSERT_EQ(later.Do("open"), "ok");
+  // A save the log keeps past what the file holds: the log goes on in its generation, not begun again.
+  ASSERT_EQ(later.Do("save first"), "ok");
+  std::set<std::string> ids = {"first"};
+  const std::string before = testlib::FileContents(log());
+  ASSERT_EQ(spilling.Do(std::string(dead == Dead::kRolledBack ? "sql " : "begin ") +
+                        "PRAGMA cache_size=5; BEGIN; UPDATE ITEM SET Level = Level + 1"),
+            "ok");
+  ASSERT_GT(testlib::FileContents(log()).size(), before.size() + 20 * 4096) << "written before its commit";
+  if (dead == Dead::kKilled) EXPECT_EQ(spilling.End(true), 128 + SIGKILL);
+  EXPECT_EQ(Shell(db(), "UPDATE ITEM SET Level = 4242 WHERE rowid = 300"), "");
+  if (laterSave) {
+    ASSERT_EQ(later.Do("save after"), "ok");
+    ids.insert("after");
+  }
+  EXPECT_EQ(later.End(true), 128 + SIGKILL);
+  if (dead == Dead::kRolledBack) EXPECT_EQ(spilling.End(true), 128 + SIGKILL);
+  ASSERT_TRUE(fs::exists(log()));
+  const std::string told = OpenAndCheck();
+  EXPECT_NE(told.find(kAnotherProgram), std::string::npos) << told;
+  EXPECT_EQ(told.find("changed in the log"), std::string::npos) << told;
+  Company::Close();
+  RestampAndOpenSound(ids, 3000 + ids.size());
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = 300"), "4242");
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT count(*) FROM ITEM WHERE Level <> 0"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dying, DeadTransactionTest,
+                         ::testing::Combine(::testing::Values(Dead::kRolledBack, Dead::kKilled),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Dead, bool>>& info) {
+                           return std::string(std::get<0>(info.param) == Dead::kRolledBack ? "RolledBack"
+                                                                                           : "Killed") +
+                                  (std::get<1>(info.param) ? "ThenASave" : "");
+                         });
+
+// A backup copied over company.db beside the log of the first generation after a clean open (the
+// record then holds no earlier generation's image of any page): the log was not written over that
+// file, and the open is refused before the engine applies it, nothing written.
+TEST_F(PlainWritersTest, ABackupCopiedOverTheFileBesideAFirstGenerationLogIsRefused) {
+  const fs::path backup = folder_ / "backup.db";
+  fs::copy_file(db(), backup);
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save a" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(), 0);
+  }
+  ASSERT_FALSE(fs::exists(log()));
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save b" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+  }
+  RestoredBesideTheLogIsRefused(backup);
+}
+
+// A process that saves on and on, the log beginning again after its checkpoints: what it keeps of the
+// record in memory stays within the last few generations of the log, however many entries it wrote.
+TEST_F(PlainWritersTest, WhatAProcessKeepsOfTheRecordIsBounded) {
+  ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  std::size_t logs = 0;
+  std::string salts;
+  for (int i = 0; i < 1200; ++i) {
+    items.Clear();
+    r.ItemID = "m" + std::to_string(i);
+    ASSERT_EQ(items.TryInsert(), Status::kOk) << LastError().Message();
+    std::string now(8, '\0');
+    std::ifstream header(log(), std::ios::binary);
+    header.seekg(16);
+    header.read(now.data(), 8);
+    if (now != salts) ++logs;
+    salts = now;
+  }
+  sqlite::FrameRecord& record = sqlite::FrameRecord::For(db().string());
+  const std::uintmax_t written = record.Size() / 32;
+  Company::Close();
+  EXPECT_GE(logs, 8u) << "the log began again after checkpoints";
+  EXPECT_GT(written, 10000u);
+  EXPECT_LT(record.EntriesHeld(), written / 2) << written << " entries written";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/frame_record.h"
+#include "platform/data/sqlite/log_writes.h"
 #include "platform/data/sqlite/page_checks.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
@@ -27,14 +28,23 @@ inline void KillAtAppend(bool written) {
   if (written != killAfterWrite.load()) return;
   if (appendsLeft.fetch_sub(1) == 0) ::kill(::getpid(), SIGKILL);
 }
+// The same at the given sync of the log (before it, or once it returned).
+inline std::atomic<int> syncsLeft{-1};
+inline std::atomic<bool> killAfterSync{false};
+inline void KillAtSync(bool synced) {
+  if (synced != killAfterSync.load()) return;
+  if (syncsLeft.fetch_sub(1) == 0) ::kill(::getpid(), SIGKILL);
+}
 
 // Runs the commands, one line each, each answered with one line: "open" (once the open's check of
 // the file is done), "close", "save <id>" (one
 // item), "post <prefix> <n>" (n items in one transaction), "count" (the items read), "damaged" (what
 // it was told), "checkpoint" (a checkpoint through the checked layer on a connection of its own),
 // "sql <statement>" (through the checked layer on a connection of its own: what it writes is entered
-// in the layer's record as any workstation's save), "kill-at <n> <before|after>" (ends itself with
-// SIGKILL at the n-th later write of the layer's record).
+// in the layer's record as any workstation's save), "begin <statements>" (the same on a connection
+// left open with its transaction), "kill-at <n> <before|after>" (ends itself with
+// SIGKILL at the n-th later write of the layer's record), "kill-at-sync <n> <before|after>" (the same at
+// the n-th later sync of the log).
 class Workstation : public testlib::CommandProcess {
  public:
   explicit Workstation(const std::filesystem::path& folder)
@@ -55,6 +65,17 @@ class Workstation : public testlib::CommandProcess {
     return said;
   }
 
+  // Statements through the checked layer on a connection of its own that stays open, its transaction
+  // with it (until the process ends).
+  static std::string LeftOpen(const std::filesystem::path& folder, const char* sql) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2((folder / Company::kDatabaseName).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+      return "not opened";
+    sqlite3_busy_timeout(raw, 5000);
+    return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? "ok" : sqlite3_errmsg(raw);
+  }
+
   static std::string Run(const std::filesystem::path& folder, const std::string& command) {
     if (command == "open") {
       if (Company::Open(folder) != Status::kOk) return "refused: " + LastError().Message();
@@ -72,6 +93,13 @@ class Workstation : public testlib::CommandProcess {
     if (command == "damaged") return Company::Damaged() ? "damaged: " + db::DamageMessage() : "sound";
     if (command == "checkpoint") return OnConnectionOfItsOwn(folder, "PRAGMA wal_checkpoint(PASSIVE)");
     if (command.rfind("sql ", 0) == 0) return OnConnectionOfItsOwn(folder, command.c_str() + 4);
+    if (command.rfind("begin ", 0) == 0) return LeftOpen(folder, command.c_str() + 6);
+    if (command.rfind("kill-at-sync ", 0) == 0) {
+      killAfterSync = command.find("after") != std::string::npos;
+      syncsLeft = std::atoi(command.c_str() + 13);
+      sqlite::OnLogSync(KillAtSync);
+      return "ok";
+    }
     if (command.rfind("kill-at ", 0) == 0) {
       killAfterWrite = command.find("after") != std::string::npos;
       appendsLeft = std::atoi(command.c_str() + 8);

@@ -1,5 +1,6 @@
-#include "platform/data/sqlite/wal_frames.h"
+#include "platform/data/sqlite/log_writes.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/data/sqlite/page_checks.h"
@@ -14,10 +15,7 @@ int Read(sqlite3_file* f, unsigned char* to, int amount, sqlite3_int64 offset) {
   return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_IOERR_READ : rc;
 }
 
-bool BlankSalts(const unsigned char* frame) {
-  static const unsigned char kBlank[8] = {};
-  return std::memcmp(frame + 8, kBlank, sizeof kBlank) == 0;
-}
+std::atomic<void (*)(bool)> syncHook{nullptr};
 
 bool LogHeaderFits(const unsigned char* header, int pageSize) {
   return (Be32(header) & ~1u) == 0x377F0682u && Be32(header + 8) == static_cast<std::uint32_t>(pageSize);
@@ -28,7 +26,8 @@ bool LogHeaderFits(const unsigned char* header, int pageSize) {
 // after a page was written again over its frame in the same transaction, which began with a frame
 // carrying them); otherwise read again.
 int HeaderFor(sqlite3_file* log, LogWriteState& state, const unsigned char* frame) {
-  if (state.headerKnown && (BlankSalts(frame) || std::memcmp(frame + 8, state.header + 16, 8) == 0))
+  if (state.headerKnown &&
+      (FrameHeader::Of(frame).blankSalts() || std::memcmp(frame + 8, state.header + 16, 8) == 0))
     return SQLITE_OK;
   state.headerKnown = false;
   const int rc = Read(log, state.header, kLogHeaderBytes, 0);
@@ -50,8 +49,7 @@ void ConfirmEndingGeneration(sqlite3_file* log, FrameRecord& record, const unsig
   sqlite3_int64 size = 0;
   if (log->pMethods->xFileSize(log, &size) != SQLITE_OK) return;
   record.ConfirmLastCommit(salt1, salt2, [&](std::uint32_t index, std::uint32_t page, std::uint64_t sum) {
-    const sqlite3_int64 at =
-        kLogHeaderBytes + static_cast<sqlite3_int64>(index - 1) * (kFrameHeaderBytes + pageSize);
+    const sqlite3_int64 at = FrameAt(index, pageSize);
     // A commit frame past the log's end never reached it; one that cannot be read says nothing (it
     // is not taken back on a failed read).
     if (at + kFrameHeaderBytes + pageSize > size) return false;
@@ -59,8 +57,8 @@ void ConfirmEndingGeneration(sqlite3_file* log, FrameRecord& record, const unsig
     if (Read(log, frame, kFrameHeaderBytes, at) != SQLITE_OK ||
         Read(log, scratch, pageSize, at + kFrameHeaderBytes) != SQLITE_OK)
       return true;
-    return Be32(frame) == page && Be32(frame + 4) != 0 && Be32(frame + 8) == salt1 &&
-           Be32(frame + 12) == salt2 &&
+    const FrameHeader header = FrameHeader::Of(frame);
+    return header.page == page && header.commit != 0 && header.salt1 == salt1 && header.salt2 == salt2 &&
            PageChecksum(scratch, static_cast<std::size_t>(pageSize), page) == sum;
   });
 }
@@ -73,8 +71,8 @@ void ForgetLogWrites(LogWriteState& state) {
   state.commitIndex = 0;
 }
 
-int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, const void* buffer, int amount,
-               sqlite3_int64 offset, int pageSize, unsigned char* scratch) {
+int WriteToLog(sqlite3_file* log, sqlite3_file* database, LogWriteState& state, FrameRecord& record,
+               const void* buffer, int amount, sqlite3_int64 offset, int pageSize, unsigned char* scratch) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   const sqlite3_int64 frameSize = kFrameHeaderBytes + pageSize;
   if (offset < kLogHeaderBytes) {
@@ -118,13 +116,25 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, con
     if (rc == SQLITE_OK) rc = HeaderFor(log, state, frame);
     if (rc != SQLITE_OK) return rc;
     if (LogHeaderFits(state.header, pageSize)) {
-      const std::uint32_t number = Be32(frame);
-      const auto index = static_cast<std::uint32_t>((at - kLogHeaderBytes) / frameSize + 1);
-      const bool commit = Be32(frame + 4) != 0;
-      rc = record.Append(Be32(state.header + 16), Be32(state.header + 20), index, number,
-                         PageChecksum(page, static_cast<std::size_t>(pageSize), number), commit);
-      if (rc != SQLITE_OK) return rc;
-      if (commit) {
+      const FrameHeader header = FrameHeader::Of(frame);
+      const std::uint32_t number = header.page;
+      const std::uint32_t index = FrameIndexAt(at, pageSize);
+      const bool commit = header.commit != 0;
+      const std::uint64_t sum = PageChecksum(page, static_cast<std::size_t>(pageSize), number);
+      const std::uint32_t salt1 = Be32(state.header + 16), salt2 = Be32(state.header + 20);
+      if (record.NeedsBase(salt1, salt2, number)) {
+        // What the file holds of the page (a page past its end: nothing to enter).
+        unsigned char* base = scratch + pageSize;
+        if (database->pMethods->xRead(database, base, pageSize,
+                                      static_cast<sqlite3_int64>(number - 1) * pageSize) == SQLITE_OK)
+          record.EnterBase(salt1, salt2, number,
+                           PageChecksum(base, static_cast<std::size_t>(pageSize), number));
+      }
+      if (!commit) {
+        record.EnterFrame(salt1, salt2, index, number, sum);
+      } else {
+        rc = record.Commit(salt1, salt2, index, number, sum);
+        if (rc != SQLITE_OK) return rc;
         state.commitSalt1 = Be32(state.header + 16);
         state.commitSalt2 = Be32(state.header + 20);
         state.commitIndex = index;
@@ -138,7 +148,10 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, con
 int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int flags) {
   // The record is synced before the log: a frame the log keeps always has its entry.
   int rc = record.Sync();
+  void (*hook)(bool) = syncHook.load();
+  if (hook != nullptr) hook(false);
   if (rc == SQLITE_OK) rc = log->pMethods->xSync(log, flags);
+  if (hook != nullptr) hook(true);
   if (rc == SQLITE_OK && state.commitIndex != 0) {
     record.NoteSynced(state.commitSalt1, state.commitSalt2, state.commitIndex);
     state.commitIndex = 0;
@@ -146,19 +159,23 @@ int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int fl
   return rc;
 }
 
+void OnLogSync(void (*hook)(bool synced)) {
+  syncHook.store(hook);
+}
+
 bool FrameOf(sqlite3_file* log, sqlite3_int64 frameAt, std::uint32_t& page, std::uint32_t& salt1,
              std::uint32_t& salt2) {
   unsigned char frame[kFrameHeaderBytes];
   if (Read(log, frame, kFrameHeaderBytes, frameAt) != SQLITE_OK) return false;
-  page = Be32(frame);
-  if (BlankSalts(frame)) {
-    unsigned char header[kLogHeaderBytes];
-    if (Read(log, header, kLogHeaderBytes, 0) != SQLITE_OK) return false;
-    salt1 = Be32(header + 16);
-    salt2 = Be32(header + 20);
-  } else {
-    salt1 = Be32(frame + 8);
-    salt2 = Be32(frame + 12);
+  const FrameHeader header = FrameHeader::Of(frame);
+  page = header.page;
+  salt1 = header.salt1;
+  salt2 = header.salt2;
+  if (header.blankSalts()) {
+    unsigned char logHeader[kLogHeaderBytes];
+    if (Read(log, logHeader, kLogHeaderBytes, 0) != SQLITE_OK) return false;
+    salt1 = Be32(logHeader + 16);
+    salt2 = Be32(logHeader + 20);
   }
   return true;
 }

@@ -1,7 +1,8 @@
-// The engine's write-ahead log as the checked file layer sees it go in: every frame's page is entered
-// in the layer's record (frame_record.h) before it is written into the log, and the log's writes go
-// through exactly as the engine makes them (no byte of the log is changed: the engine keeps its own
-// running checksum in its shared memory, and every client continues from it).
+// The log-write path: the engine's write-ahead log as the checked file layer sees it go in. Every
+// frame's page is entered in the layer's record (frame_record.h) before its commit frame is written
+// into the log, and the log's writes go through exactly as the engine makes them (no byte of the log
+// is changed: the engine keeps its own running checksum in its shared memory, and every client
+// continues from it).
 //
 // The engine writes a frame as its 24-byte header and then its page; a page written twice in one
 // transaction is written again over its frame with no header before it (its page number is the one
@@ -34,13 +35,19 @@ struct LogWriteState {
 void ForgetLogWrites(LogWriteState& state);
 
 // Writes `amount` bytes at `offset` into the log file `log` (the engine's own file, below the checks)
-// of a database whose pages of `pageSize` bytes keep a checksum, entering in `record` each frame's
-// page this write completes before the write. `scratch` holds at least `pageSize` bytes.
-int WriteToLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, const void* buffer, int amount,
-               sqlite3_int64 offset, int pageSize, unsigned char* scratch);
+// of the database `database` (its file below the checks) whose pages of `pageSize` bytes keep a
+// checksum, entering in `record` each frame's page this write completes before the write, and what
+// the database file holds of a page as the generation's first frame of it this process writes goes in.
+// `scratch` holds at least twice `pageSize` bytes.
+int WriteToLog(sqlite3_file* log, sqlite3_file* database, LogWriteState& state, FrameRecord& record,
+               const void* buffer, int amount, sqlite3_int64 offset, int pageSize, unsigned char* scratch);
 // Syncs the log file `log` (the engine's own file) with `flags`, the record first; once the log is
-// synced, notes in the record the commit frame it now holds for good.
+// synced, notes in the record the commit frame it now holds for good (written as the write lock goes).
 int SyncLog(sqlite3_file* log, LogWriteState& state, FrameRecord& record, int flags);
+
+// Called before (false) and after (true) each sync of a log by SyncLog, by tests that end the process
+// there.
+void OnLogSync(void (*hook)(bool synced));
 
 // The page number and generation (salts) of the frame at `frameAt` of the log `log`, as the file
 // holds its header and the log's; false when they could not be read.
