@@ -731,6 +731,8 @@ TEST_F(PlainWritersTest, APlainWriteAfterATornNoteIsStillAnotherProgramsChange) 
   EXPECT_NE(OpenAndCheck().find(kAnotherProgram), std::string::npos) << db::DamageMessage();
   Company::Close();
   RestampAndOpenSound({"torn"}, 3001);
+}
+
 // A workstation killed at each write of the layer's record and at each sync of the log while it
 // saves, beside the engine's shell that read the company once and stays open: the shell holds the
 // log's index, and as the last to close folds the log in only as far as that index goes (never the
