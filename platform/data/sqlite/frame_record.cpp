@@ -552,9 +552,21 @@ std::string FrameRecord::TornTail() {
   if (readFd_ < 0 || ::fstat(readFd_, &st) != 0 || st.st_size <= wholeEnd_ ||
       static_cast<std::uintmax_t>(st.st_size) > MostBytes())
     return {};
-  // A crash tears what one write held: a commit's entries at most, never more than a piece.
-  std::string tail(static_cast<std::size_t>(std::min<off_t>(st.st_size - wholeEnd_, 2048 * sizeof(Raw))),
-                   '\0');
+  // A crash tears what one write held: a commit's entries at most, never more than a piece. That write
+  // begins with whole entries of its images and frames, which no commit entry followed.
+  off_t from = wholeEnd_;
+  for (int i = 0; i < 2048 && from >= static_cast<off_t>(sizeof(Raw)); ++i) {
+    unsigned char bytes[sizeof(Raw)];
+    if (::pread(readFd_, bytes, sizeof bytes, from - static_cast<off_t>(sizeof bytes)) !=
+            static_cast<ssize_t>(sizeof bytes) ||
+        !WholeEntryAt(bytes))
+      break;
+    Raw r;
+    std::memcpy(&r, bytes, sizeof r);
+    if (r.kind != kFrameEntry && r.kind != kBaseImage) break;
+    from -= static_cast<off_t>(sizeof bytes);
+  }
+  std::string tail(static_cast<std::size_t>(std::min<off_t>(st.st_size - from, 2048 * sizeof(Raw))), '\0');
   const ssize_t n = ::pread(readFd_, tail.data(), tail.size(), st.st_size - static_cast<off_t>(tail.size()));
   return n == static_cast<ssize_t>(tail.size()) ? tail : std::string();
 }

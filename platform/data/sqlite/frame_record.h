@@ -115,8 +115,9 @@ class FrameRecord {
   // The size of one entry in the file.
   static constexpr std::size_t kEntryBytes = 32;
 
-  // The bytes past the record's last whole entry (empty: it ends with a whole entry): what a crash
-  // left of the last entries written.
+  // The bytes past the record's last whole entry (empty: it ends with a whole entry), with the whole
+  // entries of the same write before them that no commit entry followed: what a crash left of the
+  // last commit's entries.
   std::string TornTail();
   // The entry of a frame as a commit writes it.
   static std::string FrameEntry(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t index,
