@@ -185,14 +185,16 @@ function(plr_test_pch)
   target_precompile_headers(plr_test_pch PRIVATE ${PLR_CMAKE_DIR}/pch/test.h)
 endfunction()
 
-# plr_test(NAME <target> SOURCES ... DEPS ... [TIMEOUT <seconds>] [BACKENDS]): one GoogleTest
-# executable registered with CTest; it runs with the test run's PostgreSQL cluster. BACKENDS (suites
+# plr_test(NAME <target> SOURCES ... DEPS ... [TIMEOUT <seconds>] [BACKENDS] [SHARDS <n>]): one
+# GoogleTest executable registered with CTest; it runs with the test run's PostgreSQL cluster. SHARDS
+# (a program of long cases, each its own processes): registered as <target>_1 .. <target>_<n>, each
+# running every n-th case (GoogleTest's sharding), so they run in parallel with a time limit each. BACKENDS (suites
 # over both backends, testing/company_fixture.h): the cases on PostgreSQL, whose names end in
 # "PostgreSQL", run as the CTest test <target>_postgres of their own, so each part has its own time
 # limit and the two run in parallel. Without PLR_DATA_POSTGRES on plr_data there are no such cases
 # to run (they would skip), and <target>_postgres is not registered.
 function(plr_test)
-  cmake_parse_arguments(A "BACKENDS" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "BACKENDS" "NAME;TIMEOUT;SHARDS" "SOURCES;DEPS" ${ARGN})
   plr_no_unparsed(plr_test A)
   if(NOT PLR_BUILD_TESTS)
     return()
@@ -224,6 +226,12 @@ function(plr_test)
       add_test(NAME ${A_NAME}_postgres COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=*PostgreSQL)
       list(APPEND tests ${A_NAME}_postgres)
     endif()
+  elseif(A_SHARDS)
+    set(tests "")
+    foreach(shard RANGE 1 ${A_SHARDS})
+      add_test(NAME ${A_NAME}_${shard} COMMAND ${A_NAME} --gtest_brief=1)
+      list(APPEND tests ${A_NAME}_${shard})
+    endforeach()
   else()
     add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1)
   endif()
@@ -231,6 +239,13 @@ function(plr_test)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLR_BUILD_DIR=${PROJECT_BINARY_DIR};XDG_CONFIG_HOME=${PLR_TEST_CONFIG_HOME};PLR_TEST_PG_FILE=${PLR_TEST_PG_STATE}/conninfo"
     FIXTURES_REQUIRED pg_cluster
     TIMEOUT ${A_TIMEOUT})
+  if(A_SHARDS)
+    foreach(shard RANGE 1 ${A_SHARDS})
+      math(EXPR index "${shard} - 1")
+      set_property(TEST ${A_NAME}_${shard} APPEND PROPERTY ENVIRONMENT
+                   "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  endif()
   # The server's cases wait on a server process that shares the machine's cores with the other
   # test programs, so their time limit allows for it.
   if(TEST ${A_NAME}_postgres)
