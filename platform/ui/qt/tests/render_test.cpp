@@ -298,7 +298,7 @@ TEST_F(Render, ARowDraggedOntoAListThatAcceptsItReachesTheModel) {
 // so, and a window of fixed size keeps its size.
 TEST_F(Render, TheUserResizingAWindowLaysItOutAnew) {
   renderer_.SetShowWindows(true);
-  // The drag below is ten steps; a pause this long between two of them would end it early.
+  // How long the renderer waits for a resizing to pause before the model takes the size.
   constexpr int kPauseMs = 300;
   renderer_.SetUserSizeDelay(kPauseMs);
   QWidget* top = nullptr;
@@ -325,9 +325,14 @@ TEST_F(Render, TheUserResizingAWindowLaysItOutAnew) {
             EXPECT_EQ(start, pixels(designed));
             listBefore = widget(w, "?Browse:1")->geometry();
             helpBefore = widget(w, "?Help")->geometry();
+            // Each step's resize event reaches the window at once; what it posts is delivered, but
+            // no timer runs between two steps, however long one takes on a busy machine: the drag
+            // ends only when the event loop next runs (waiting for the report below).
             for (int step = 1; step <= 10; ++step) {
               top->resize(start + QSize(30 * step, 20 * step));
-              QApplication::processEvents();
+              ASSERT_EQ(top->size(), start + QSize(30 * step, 20 * step));
+              QCoreApplication::sendPostedEvents();
+              EXPECT_FALSE(w.HasEvents()) << "the drag ended at step " << step;
             }
             ASSERT_TRUE(reported(w));
             for (const Event& e : w.pending()) sizedEvents += e.kind == EventKind::kSized ? 1 : 0;
