@@ -68,14 +68,14 @@ class KeptThreads {
 
 // malloc gives each thread that allocates an arena of its own, up to eight a processor, and the
 // thread keeps it: what one thread frees serves only its arena's threads, and each arena holds free
-// pages of its own. A long report's dozen threads (its drawing threads, a page pack's, a PDF's page
-// threads) so held a dozen arenas of megabytes each, a third of the report's memory above the open
-// company. The process's threads share a few instead, a quarter of the processors' count and at
-// least two (the main thread's and one more): set as the library loads, before any thread of the
-// process allocates. On the history of a million movements the peak fell by 8 to 10 MiB, the time
-// within the machine's spread (bench/README.md, round ten).
+// pages of its own. On a busy machine a long report's dozen threads (its drawing threads, a page
+// pack's, a PDF's page threads) collided often enough to hold a dozen arenas of megabytes each. The
+// process's threads share one arena a processor: as many as can allocate at once. Fewer (a quarter
+// of the processors was tried) made the threads wait on each other's arena locks: the history of a
+// million movements took a third longer on a quiet machine, with no less memory (bench/README.md,
+// round eleven). Set as the library loads, before any thread of the process allocates.
 [[maybe_unused]] const bool arenasShared = [] {
-  return mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, Processors() / 4))) == 1;
+  return mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, Processors()))) == 1;
 }();
 
 }  // namespace
