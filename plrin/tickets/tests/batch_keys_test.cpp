@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/report/output.h"
 #include "platform/ui/qt/qt_renderer.h"
@@ -370,7 +371,8 @@ TEST_P(BatchTransferClicks, TheProofMenusDirectPrintPrintsWithThePreviewOptionOn
 
 // Post with the user's pre-posting backup on, clicked on the batch list: the backup's progress shows
 // in the progress window ("Backing Up") before the posting question, and the copy is made. Cancel
-// clicked while the copy runs, confirmed, stops it: no copy is left and nothing is posted.
+// clicked while the copy runs, confirmed, stops it: no copy is left, nothing is said of an error,
+// and the posting goes on to its own question (answered Cancel here: nothing is posted).
 TEST_P(BatchTransferClicks, ThePrePostingBackupShowsItsProgressAndCancels) {
   SetSystem(0, 0, 0, 0, "F");
   AddLayer("BOLT", "WH", "A1", "100", 2.0);
@@ -402,12 +404,14 @@ TEST_P(BatchTransferClicks, ThePrePostingBackupShowsItsProgressAndCancels) {
         EXPECT_EQ(w.Ctl(w.Id("?UserText")).text, "Backing up the company before posting");
       })
       .Timer();
-  driver_.Answer("&Yes").Answer("&OK");
+  driver_.Answer("&Yes").Answer("&Cancel");
   driver_.In(list).Press("?CLOSE");
   Open();
-  ASSERT_GE(driver_.messages().size(), 2u);
-  EXPECT_EQ(driver_.messages()[0].request.text, "Do you wish to Cancel the Backup?");
-  EXPECT_EQ(driver_.messages()[1].request.title, "Backup Error");
+  std::vector<std::string> asked;
+  for (const auto& m : driver_.messages()) asked.push_back(m.request.title + ": " + m.request.text);
+  ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+  EXPECT_EQ(asked[0], "Cancel Backup?: Do you wish to Cancel the Backup?");
+  EXPECT_EQ(asked[1].rfind("Post Pick Tickets: Post 1 pick ticket of batch 1|", 0), 0u) << asked[1];
   EXPECT_EQ(copies(), 0u);
   EXPECT_EQ(Ticket(Set(), ticket_).Posted, 0);
   ExpectInvariant();
