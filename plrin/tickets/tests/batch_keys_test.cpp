@@ -369,6 +369,32 @@ TEST_P(BatchTransferClicks, TheProofMenusDirectPrintPrintsWithThePreviewOptionOn
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
 }
 
+// The proof button follows the user's preview option: off, the listing goes straight to the printer
+// and the option is on afterwards, so the next click previews it.
+TEST_P(BatchTransferClicks, TheProofButtonFollowsThePreviewOption) {
+  testlib::MemoryOutput out;
+  const report::ScopedReportOutput install(out);
+  pd::GLO.PRINTPREVIEW = 0;
+  const char* list = GetParam() == 0 ? "BrowseINBatch" : "BrowseINBatchB";
+  const char* title = "Inventory Pick Ticket Proof Listing";
+  driver_.In(list).Do(Activate()).Do(ClickButton("?PROOFLIST"));
+  driver_.In("ReportProgress").Timer();
+  driver_.In(list)
+      .Do([&out, title](Window&) {
+        EXPECT_NE(out.printed.find(title), std::string::npos) << out.printed;
+        EXPECT_EQ(out.previewed, "");
+        EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+        out.printed.clear();
+      })
+      .Do(ClickButton("?PROOFLIST"));
+  driver_.In("ReportProgress").Timer();
+  driver_.In(list).Press("?CLOSE");
+  Open();
+  EXPECT_NE(out.previewed.find(title), std::string::npos) << out.previewed;
+  EXPECT_EQ(out.printed, "");
+  EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+}
+
 // Post with the user's pre-posting backup on, clicked on the batch list: the backup's progress shows
 // in the progress window ("Backing Up") before the posting question, and the copy is made. Cancel
 // clicked while the copy runs, confirmed, stops it: no copy is left, nothing is said of an error,
