@@ -193,6 +193,8 @@ class AdjustmentForm : public SetForm {
       line_.Type = std::string(fromTo_ == "R" ? domain::kAdjustRemove : domain::kAdjustAdd);
       ShowDirection(true);
     } else if (c == Id("?INTD:ItemID")) {
+      // An id typed in another case names its item as the item file holds it.
+      TakeItemIdAsFiled(line_.ItemID);
       if (!Validate(c, line_.ItemID.IsBlank() || ReadItem(line_.ItemID.str()).found,
                     [this] { return LookUpItem(line_.ItemID); })) {
         return Level::kBenign;

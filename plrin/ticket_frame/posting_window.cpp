@@ -27,8 +27,8 @@ class BackupWork : public report::ProgressWork {
     return true;
   }
   bool Step(int) override {
-    // A Cancel confirmed meanwhile stops the copy (PREPOSTBACKUP removes what it had made and says
-    // that it did not complete).
+    // A Cancel confirmed meanwhile stops the copy (PREPOSTBACKUP removes what it had made and, the
+    // stop being the user's, says nothing).
     copied_ = siblings::PREPOSTBACKUP([this](int percent) {
       try {
         progress_.SetDone(percent);
@@ -58,7 +58,9 @@ bool BackupBeforePosting() {
   texts.userText = "Backing up the company before posting";
   texts.cancelTitle = "Cancel Backup?";
   texts.cancelText = "Do you wish to Cancel the Backup?";
-  return report::RunProgressWindow(progress, work, texts, false) == report::ProgressOutcome::kCompleted &&
+  // The user's Cancel, confirmed (while the copy runs or before it began), leaves the posting to go
+  // on to its own question, as after any backup.
+  return report::RunProgressWindow(progress, work, texts, false) == report::ProgressOutcome::kCancelled ||
          work.copied();
 }
 

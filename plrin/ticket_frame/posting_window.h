@@ -17,9 +17,11 @@ posting::HandoffOutcome RunPostingHandoff(const posting::HandoffCase& which, sib
                                           const std::vector<std::int32_t>& batches,
                                           const std::function<void()>& refresh);
 // The pre-posting backup (PREPOSTBACKUP) under the progress window: how far the copy is, and Cancel
-// with its question. True when the copy completed; a stopped or failed copy posts nothing.
+// with its question. True when the posting goes on: the copy completed, or the user cancelled it
+// (confirmed; nothing is left of it and nothing is said). False when it failed (PREPOSTBACKUP has
+// said why): that posts nothing.
 bool BackupBeforePosting();
-// Shows the outcome of a hand-off: nothing for kOk and for a backup that did not complete (the
+// Shows the outcome of a hand-off: nothing for kOk and for a backup that failed (the
 // backup has said why), otherwise its message under its title.
 void ShowHandoffOutcome(const posting::HandoffOutcome& outcome);
 

@@ -638,11 +638,13 @@ class BatchListWindow : public ui::WindowManager {
     return false;
   }
 
-  // The proof button previews the listing; the print menu's direct print sends it straight to the
-  // default printer, whatever the user's preview option.
+  // The proof button (and the print menu's preview, which presses it) follows the user's preview
+  // option: previewed when it is on, printed straight to the default printer when it is off; the
+  // option is on after any proof. The print menu's direct print clears it for its print.
   void Proof(bool preview = true) {
     if (!EnsureTagged("Proof Listing")) return;
-    PrintTicketProof(set_, tags_.Ids(), preview);
+    PrintTicketProof(set_, tags_.Ids(), preview && pd::GLO.PRINTPREVIEW != 0);
+    if (pd::GLO.PRINTPREVIEW == 0) pd::GLO.PRINTPREVIEW = 1;
   }
 
   void ProofPopup() {

@@ -162,11 +162,22 @@ std::filesystem::path BackupCompany(const std::filesystem::path& folder,
 }
 
 bool PREPOSTBACKUP(const std::function<bool(int percent)>& progress) {
+  // A copy its caller stopped (the user's Cancel) is not a failure: nothing is said.
+  bool stopped = false;
+  std::function<bool(int)> watched;
+  if (progress) {
+    watched = [&progress, &stopped](int percent) {
+      stopped = !progress(percent);
+      return !stopped;
+    };
+  }
   std::string error;
-  const std::filesystem::path made = BackupCompany(BackupFolder(), progress, &error);
+  const std::filesystem::path made = BackupCompany(BackupFolder(), watched, &error);
   if (made.empty()) {
-    ui::Message("The backup before posting did not complete:|" + error, "Backup Error",
-                ui::MessageIcon::kExclamation);
+    if (!stopped) {
+      ui::Message("The backup before posting did not complete:|" + error, "Backup Error",
+                  ui::MessageIcon::kExclamation);
+    }
     return false;
   }
   return true;

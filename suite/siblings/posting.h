@@ -53,7 +53,8 @@ PostingResult POSTINGCONTROL(const PostingRequest& request);
 std::filesystem::path BackupCompany(const std::filesystem::path& folder,
                                     const std::function<bool(int percent)>& progress, std::string* error);
 // The pre-posting backup: into the company's folder "Backups" (made private when new), telling
-// `progress` (when given) how far it is; a failure is shown. True when the copy completed.
+// `progress` (when given) how far it is; a failure is shown, a copy `progress` stopped is not (the
+// caller asked for the stop). True when the copy completed.
 bool PREPOSTBACKUP(const std::function<bool(int percent)>& progress = {});
 // Where PREPOSTBACKUP writes (DATAPATH/Backups, or the company folder when DATAPATH is blank).
 std::filesystem::path BackupFolder();

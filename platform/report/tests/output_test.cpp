@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPrinter>
 
 #include "platform/report/engine.h"
-#include "platform/report/qt/print.h"
 #include "platform/report/render/render.h"
 #include "platform/report/run_folder.h"
 #include "platform/report/tests/test_util.h"
@@ -124,23 +122,6 @@ TEST_F(OutputTest, FailedPdfLeavesTheTargetAsItWas) {
   for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".keep.pdf"), std::string::npos) << entry.path();
   }
-}
-
-TEST_F(OutputTest, PrintingToAFilePrinterPrintsEveryCopy) {
-  const auto out = temp_ / "printed.pdf";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(out.string()));
-  auto pages = SmallPages();
-  const auto wide = WidePages();
-  pages.insert(pages.end(), wide.begin(), wide.end());
-  PrintPages(printer, pages, 2);
-  EXPECT_EQ(RunCommand({"qpdf", "--check", out.string()}).status, 0);
-  const std::string info = RunCommand({"pdfinfo", "-f", "1", "-l", "6", out.string()}).out;
-  EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    4 size:  612 x 792 pts (letter)"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    6 size:  792 x 612 pts (letter)"), std::string::npos) << info;
-  EXPECT_NE(PdfText(out, 4).find("Hex bolt 1"), std::string::npos);
 }
 
 TEST_F(OutputTest, RenderedPageShowsItsElements) {

@@ -180,6 +180,60 @@ TEST_P(AdjustmentKeys, TheNumberPadChoosesTheOffsetType) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// An item id typed in another case finds its item and takes the id as the item file holds it; an id
+// matching exactly is taken as typed; one that several items match but for case opens the item
+// lookup and stays as typed. OK stores the line with the id as filed. The form is the list's Insert.
+TEST_P(AdjustmentKeys, AnItemIdTypedInAnotherCaseFindsItsItem) {
+  AddItem("audit-b01", false, "MAIN", "A1");
+  AddItem("AUDIT-B02", false, "MAIN", "A1");
+  AddItem("box", false, "MAIN", "A1");
+  AddItem("BOX", false, "MAIN", "A1");
+  AddInventoryAccount();
+  struct Typing {
+    const char* typed;
+    const char* taken;  // nullptr: the lookup opens
+  };
+  const Typing typings[] = {
+      {"audit-b01", "audit-b01"}, {"Audit-b02", "AUDIT-B02"}, {"box", "box"}, {"BOX", "BOX"},
+      {"Box", nullptr},           {"AUDIT-B01", "audit-b01"}};
+  auto typeItem = [this](const char* text) {
+    return [this, text](Window& w) {
+      auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id("?INTD:ItemID")));
+      ASSERT_NE(line, nullptr);
+      line->selectAll();
+      QTest::keyClicks(line, text);
+      QTest::keyClick(line, Qt::Key_Tab);
+    };
+  };
+  driver_.In("BrowseINAdjust").Press("?INSERT");
+  for (const Typing& t : typings) {
+    driver_.In("UpdateINAdjust").Do(typeItem(t.typed), std::string(t.typed) + ", Tab");
+    if (t.taken != nullptr) {
+      driver_.Do(Shows("?INTD:ItemID", t.taken), std::string("taken as ") + t.taken);
+    } else {
+      driver_.In("BrowseINMaster").Press("?Close").ExpectClose(2);
+      driver_.In("UpdateINAdjust").Do(Shows("?INTD:ItemID", t.typed), "left as typed");
+    }
+  }
+  driver_.In("UpdateINAdjust")
+      .Type("?INTD:Quantity", "2")
+      .Type("?INTD:Account", "1200")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAdjust").Press("?CANCEL").ExpectClose(2);  // the next new adjustment
+  driver_.In("BrowseINAdjust").Press("?CLOSE");
+  pd::GLO.CONFIRMCANCEL = 0;
+  pd::GLOBALREQUEST = 0;
+  (GetParam() == 0 ? &BrowseINAdjust : &BrowseINAdjustB)();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  domain::TicketFiles files(*domain::AllTicketSets()[GetParam()]);
+  const std::vector<domain::AdjustmentRow> rows = domain::UnpostedAdjustments(files);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(rows[0].line.has_value());
+  EXPECT_EQ(rows[0].line->ItemID.str(), "audit-b01");
+  ExpectInvariant();
+}
+
 // With the confirm-cancel option on, Cancel of the second set's form asks first (No keeps it open);
 // the first set's form closes without asking.
 TEST_P(AdjustmentKeys, CancelAsksFirstOnTheSecondSetsForm) {

@@ -7,7 +7,7 @@
 // lease was left by a workstation that stopped without clearing it, and is cleared by the next
 // check. An activity without a stamp (written by another program) always blocks. Posting is refused
 // when the user's own NETUSER row is missing, when the user's own USERFILE row cannot be read (it
-// says whether a backup comes first), and when a requested backup did not complete. Windowless: the
+// says whether a backup comes first), and when a requested backup failed. Windowless: the
 // lists show the outcome (plrin/ticket_frame/posting_window.h).
 #pragma once
 
@@ -72,7 +72,7 @@ enum class HandoffKind : std::uint8_t {
   kNotLoggedIn,   // the own NETUSER row is missing: "Not Logged In"
   kFailed,        // the activity could not be recorded: "Posting"
   kFileError,     // the user's own row could not be read: "File Error"
-  kBackupFailed,  // the requested pre-posting backup did not complete (the backup step has said why)
+  kBackupFailed,  // the requested pre-posting backup failed (the backup step has said why)
   kNotCleared,    // the activity could not be cleared afterwards: "File Error" (the posting went ahead)
 };
 using HandoffOutcome = data::Outcome<HandoffKind>;
@@ -82,16 +82,16 @@ std::string_view HandoffTitle(HandoffKind kind);
 // The steps of the hand-off that belong to the sibling library and talk to the user: the window
 // passes PREPOSTBACKUP and POSTINGCONTROL, tests pass their own.
 struct HandoffSteps {
-  std::function<bool()> backup;                               // false: the backup did not complete
+  std::function<bool()> backup;                               // false: the backup failed
   std::function<void(const siblings::PostingRequest&)> post;  // sets POSTTYPE to 99 when it posted
   std::function<void()> refresh;                              // after a posting that posted
 };
 
 // The whole hand-off after the caller's own preconditions (read-only, tags): activity step,
 // "Posting Alert" := "0", the user's own row read (a read failure stops the posting), the backup
-// when the user asks for it (a backup that did not complete stops the posting), POSTTYPE := type and
-// the posting step with the set and batches given, `refresh` when POSTTYPE is 99, and the activity
-// cleared again. Shows nothing: the caller shows the outcome.
+// when the user asks for it (a failed backup stops the posting; one the user cancelled does not),
+// POSTTYPE := type and the posting step with the set and batches given, `refresh` when POSTTYPE is
+// 99, and the activity cleared again. Shows nothing: the caller shows the outcome.
 HandoffOutcome PostingHandoff(const HandoffCase& which, siblings::PostingSet set,
                               const std::vector<std::int32_t>& batches, const HandoffSteps& steps);
 

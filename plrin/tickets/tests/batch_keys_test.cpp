@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/report/output.h"
 #include "platform/ui/qt/qt_renderer.h"
@@ -368,9 +369,36 @@ TEST_P(BatchTransferClicks, TheProofMenusDirectPrintPrintsWithThePreviewOptionOn
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
 }
 
+// The proof button follows the user's preview option: off, the listing goes straight to the printer
+// and the option is on afterwards, so the next click previews it.
+TEST_P(BatchTransferClicks, TheProofButtonFollowsThePreviewOption) {
+  testlib::MemoryOutput out;
+  const report::ScopedReportOutput install(out);
+  pd::GLO.PRINTPREVIEW = 0;
+  const char* list = GetParam() == 0 ? "BrowseINBatch" : "BrowseINBatchB";
+  const char* title = "Inventory Pick Ticket Proof Listing";
+  driver_.In(list).Do(Activate()).Do(ClickButton("?PROOFLIST"));
+  driver_.In("ReportProgress").Timer();
+  driver_.In(list)
+      .Do([&out, title](Window&) {
+        EXPECT_NE(out.printed.find(title), std::string::npos) << out.printed;
+        EXPECT_EQ(out.previewed, "");
+        EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+        out.printed.clear();
+      })
+      .Do(ClickButton("?PROOFLIST"));
+  driver_.In("ReportProgress").Timer();
+  driver_.In(list).Press("?CLOSE");
+  Open();
+  EXPECT_NE(out.previewed.find(title), std::string::npos) << out.previewed;
+  EXPECT_EQ(out.printed, "");
+  EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+}
+
 // Post with the user's pre-posting backup on, clicked on the batch list: the backup's progress shows
 // in the progress window ("Backing Up") before the posting question, and the copy is made. Cancel
-// clicked while the copy runs, confirmed, stops it: no copy is left and nothing is posted.
+// clicked while the copy runs, confirmed, stops it: no copy is left, nothing is said of an error,
+// and the posting goes on to its own question (answered Cancel here: nothing is posted).
 TEST_P(BatchTransferClicks, ThePrePostingBackupShowsItsProgressAndCancels) {
   SetSystem(0, 0, 0, 0, "F");
   AddLayer("BOLT", "WH", "A1", "100", 2.0);
@@ -402,12 +430,14 @@ TEST_P(BatchTransferClicks, ThePrePostingBackupShowsItsProgressAndCancels) {
         EXPECT_EQ(w.Ctl(w.Id("?UserText")).text, "Backing up the company before posting");
       })
       .Timer();
-  driver_.Answer("&Yes").Answer("&OK");
+  driver_.Answer("&Yes").Answer("&Cancel");
   driver_.In(list).Press("?CLOSE");
   Open();
-  ASSERT_GE(driver_.messages().size(), 2u);
-  EXPECT_EQ(driver_.messages()[0].request.text, "Do you wish to Cancel the Backup?");
-  EXPECT_EQ(driver_.messages()[1].request.title, "Backup Error");
+  std::vector<std::string> asked;
+  for (const auto& m : driver_.messages()) asked.push_back(m.request.title + ": " + m.request.text);
+  ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+  EXPECT_EQ(asked[0], "Cancel Backup?: Do you wish to Cancel the Backup?");
+  EXPECT_EQ(asked[1].rfind("Post Pick Tickets: Post 1 pick ticket of batch 1|", 0), 0u) << asked[1];
   EXPECT_EQ(copies(), 0u);
   EXPECT_EQ(Ticket(Set(), ticket_).Posted, 0);
   ExpectInvariant();

@@ -226,6 +226,7 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
 
   // Through the window: tag the highlighted batch on the way, preview it in the previewer (all
   // three output buttons), print from there and export the rows.
+  pd::GLO.PRINTPREVIEW = 1;
   const std::string exportFile = (folder() / "proof.txt").string();
   driver_.In("BrowseINBatch").Press("?PROOFLIST");
   driver_.In("ReportProgress").Timer();
@@ -278,6 +279,7 @@ TEST_F(BatchWindowsTest, TheProofListingShowsALinePostingWouldRefuse) {
   const std::string message = "Pick a serial number for SAW on ticket " + std::to_string(ticket_) +
                               " before posting.";  // the ticket has no number: its id names it
   const std::string pdfFile = (folder() / "proof.pdf").string();
+  pd::GLO.PRINTPREVIEW = 1;
   driver_.In("BrowseINBatch").Press("?PROOFLIST");
   driver_.In("ReportProgress").Timer();
   driver_.In("ReportPreview").Press("?Pdf");
@@ -619,6 +621,7 @@ TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
   AddUser("ADM", "Ada", "Moss");
   const std::uint32_t b = AddTicket(SecondTicketSet(), 1);
   AddLine(SecondTicketSet(), b, "BOLT", "WH", "A1", "5");
+  pd::GLO.PRINTPREVIEW = 1;
   driver_.In("BrowseINBatchB")
       .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 1).size(), 1u); })
       .Press("?PROOFLIST");
