@@ -409,7 +409,7 @@ function(plr_windowless)
   cmake_parse_arguments(A "" "TARGET;FOLDER" "ALLOW;FORBID" ${ARGN})
   plr_no_unparsed(plr_windowless A)
   if(NOT A_FORBID)
-    set(A_FORBID plr_ui plr_ui_qt plr_report plr_report_render plr_report_ui plr_report_qt plr_report_runtime
+    set(A_FORBID plr_ui plr_ui_qt plr_report plr_report_render plr_report_ui plr_report_runtime
                  plr_report_designer plr_kits plr_siblings plr_siblings_qt plr_plrdata_classlib
                  Qt6::Widgets Qt6::Gui Qt6::PrintSupport)
   endif()

@@ -1,4 +1,4 @@
-// Rendering of page pictures with QPainter: one renderer for the previewer, the printer (QPrinter)
+// Rendering of page pictures with QPainter: one renderer for the previewer, the benchmarks' QPdfWriter floor
 // and the PDF writer (pdf_file.h), which places texts where this layout does.
 //
 // Fonts named in report definitions are the Windows fonts the reports were designed with; they are
@@ -45,7 +45,7 @@ void RenderPage(QPainter& painter, const PagePicture& page, const QRectF& target
 // The page as an image at `dpi` dots per inch on white paper.
 QImage RenderPageImage(const PagePicture& page, double dpi);
 
-// Paints page files on a paged device (a QPrinter; QPdfWriter in the benchmarks' floor), each page with its
+// Paints page files on a paged device (QPdfWriter in the benchmarks' floor), each page with its
 // own size and orientation, the whole run `copies` times. Throws RenderError when the device cannot be
 // painted on, PageFileError when a page file cannot be read.
 void PaintPages(QPagedPaintDevice& device, const std::vector<std::filesystem::path>& pages, int copies = 1);
