@@ -11,7 +11,6 @@
 //   plr_company_probe save-loop <folder> <milliseconds> [saves]
 //       Saves one entry of the user activity log at a time, each committed on its own, one every
 //       <milliseconds>, and writes "saved <n>" once each is acknowledged; until killed, or <saves>.
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,11 +24,11 @@
 #include "platform/data/company.h"
 #include "platform/data/damage.h"
 #include "platform/data/file_manager.h"
-#include "platform/data/sqlite/codec.h"
 #include "platform/data/status.h"
 #include "plrin/domain/stock/stock_invariant.h"
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/company_file.h"
 
 namespace {
 
@@ -51,26 +50,6 @@ bool OpenCompany(const std::filesystem::path& folder) {
   return true;
 }
 
-// PRAGMA integrity_check through the engine's plain file layer, read-only, its rows joined by "; ".
-std::string IntegrityCheck(const std::filesystem::path& database) {
-  sqlite3* db = nullptr;
-  std::string said;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, "unix") == SQLITE_OK &&
-      data::sqlite::RegisterFunctions(db) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        said += (said.empty() ? "" : "; ") + std::string(text != nullptr ? text : "");
-      }
-    }
-    sqlite3_finalize(st);
-  }
-  if (said.empty()) said = db != nullptr ? sqlite3_errmsg(db) : "not opened";
-  sqlite3_close(db);
-  return said;
-}
-
 int Check(const std::filesystem::path& folder) {
   if (!OpenCompany(folder)) return 1;
   data::Company::WaitForCheck();
@@ -85,7 +64,8 @@ int Check(const std::filesystem::path& folder) {
               static_cast<long long>(report.linesRead), static_cast<long long>(report.stockRowsRead));
   if (!report.ok()) std::printf("%s\n", report.Text().c_str());
   data::Company::Close();
-  const std::string integrity = IntegrityCheck(folder / data::Company::kDatabaseName);
+  const std::string integrity =
+      testlib::PlainQuery(folder / data::Company::kDatabaseName, "PRAGMA integrity_check");
   std::printf("integrity_check: %s\n", integrity.c_str());
   return report.ok() && integrity == "ok" ? 0 : 2;
 }
