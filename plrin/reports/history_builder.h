@@ -94,6 +94,36 @@ void Release(T& container) {
   T().swap(container);
 }
 
+// A text's hash for the builder's open-addressed tables (items, texts, descriptions): eight bytes at
+// a time, each mixed in, then the whole mixed again so that the low bits the tables use depend on
+// every byte. Inline and a few instructions a word: the tables look a text up for most lines.
+inline std::size_t TextHashOf(std::string_view s) {
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  const auto mix = [&h](std::uint64_t w) {
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  const auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (; n > 8; p += 8, n -= 8) mix(word(p));
+    mix(word(p + n - 8));  // the last eight bytes, overlapping those before when fewer are left
+  } else {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    mix(w);
+  }
+  h ^= h >> 29;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h);
+}
+
 // Two texts are the same (compared inline: the hot loops compare short texts).
 inline bool Same(std::string_view a, std::string_view b) {
   return core::SameText(a, b);
@@ -224,7 +254,7 @@ class HistoryBuilder {
   std::uint32_t& ItemSlotOf(std::string_view id) {
     const HistoryStore& s = *store_;
     const std::size_t mask = itemSlots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(id)&mask;; i = (i + 1) & mask) {
+    for (std::size_t i = TextHashOf(id) & mask;; i = (i + 1) & mask) {
       std::uint32_t& slot = itemSlots_[i];
       if (slot == kNotKept || Same(id, s.texts[items_[slot].text])) return slot;
     }
@@ -269,7 +299,7 @@ class HistoryBuilder {
   std::uint32_t& TextSlot(FileArray<std::uint32_t>& slots, std::string_view text) {
     const HistoryStore& s = *store_;
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
+    for (std::size_t i = TextHashOf(text) & mask;; i = (i + 1) & mask) {
       std::uint32_t& slot = slots[i];
       if (slot == kNotKept || Same(text, s.texts[slot])) return slot;
     }

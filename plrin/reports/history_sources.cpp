@@ -160,7 +160,7 @@ std::uint32_t HistoryBuilder::KeepOther(std::string_view text) {
 std::uint32_t& HistoryBuilder::KeptSlot(std::string_view text) {
   const HistoryStore& s = *store_;
   const std::size_t mask = keptSlots_.size() - 1;
-  for (std::size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
+  for (std::size_t i = TextHashOf(text) & mask;; i = (i + 1) & mask) {
     std::uint32_t& slot = keptSlots_[i];
     if (slot == kNotKept) return slot;
     const std::uint64_t kept = s.kept[slot];
