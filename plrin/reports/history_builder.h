@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +94,36 @@ void Release(T& container) {
   T().swap(container);
 }
 
+// A text's hash for the builder's open-addressed tables (items, texts, descriptions): eight bytes at
+// a time, each mixed in, then the whole mixed again so that the low bits the tables use depend on
+// every byte. Inline and a few instructions a word: the tables look a text up for most lines.
+inline std::size_t TextHashOf(std::string_view s) {
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  const auto mix = [&h](std::uint64_t w) {
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  const auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (; n > 8; p += 8, n -= 8) mix(word(p));
+    mix(word(p + n - 8));  // the last eight bytes, overlapping those before when fewer are left
+  } else {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    mix(w);
+  }
+  h ^= h >> 29;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h);
+}
+
 // Two texts are the same (compared inline: the hot loops compare short texts).
 inline bool Same(std::string_view a, std::string_view b) {
   return core::SameText(a, b);
@@ -131,7 +160,7 @@ class HistoryBuilder {
   HistoryBuilder(const Limits& limits, const std::function<void()>& tick)
       : l_(limits), tick_(tick), store_(std::make_shared<HistoryStore>()) {
     store_->texts.emplace_back();
-    interned_.emplace(std::string(), 0);
+    TextSlot(internSlots_, std::string_view()) = 0;
   }
 
   History Build(const HistoryItemPrint& each = {}) {
@@ -145,77 +174,111 @@ class HistoryBuilder {
   }
 
  private:
-  // An item of the run: what the sources test, its id's text and how many places it has.
+  // An item of the run (28 bytes): its id's number among the store's texts, which is the only copy
+  // of the id the run keeps; where its description, unit, location and bin are, one after another
+  // in the items' texts; what the sources test of it; the places its lines went to last, the latest
+  // first (PlaceOf tries them before its table).
   struct ItemEntry {
-    ItemInfo info;
     std::uint32_t text = 0;
-    std::uint32_t places = 0;
-    // The places its lines went to last, the latest first (PlaceOf tries them before its table).
+    std::uint32_t at = 0;
     std::uint32_t recent[2] = {kNotKept, kNotKept};
+    std::uint16_t sizes[4] = {};  // ItemText's order
+    bool found : 1 = false;
+    bool passes : 1 = false;  // category, user-defined and inactive tests
+    bool exempt : 1 = false;
+    bool bundle : 1 = false;  // INM:AssemblyType 'B': its pick ticket lines moved their components
+    bool listed : 1 = false;  // a row went to one of its places
   };
-
-  // The items of the run by id. Their entries are made in a memory of their own, given back whole
-  // when the list is made: made among the store's texts, which stay for the print, they would leave
-  // holes the allocator keeps for the rest of the run.
-  using ItemMap = std::pmr::unordered_map<std::pmr::string, ItemEntry, TextHash, std::equal_to<>>;
+  static_assert(sizeof(ItemEntry) == 28);
+  enum ItemText { kDescription, kUnit, kLocation, kBin };
 
   // The item of a line: lines come in runs of one item (a ticket's bundle, a transfer's two sides),
-  // so the last one asked for is tried before the table. Entries stay where they are as the table
-  // grows.
+  // so the last one asked for is tried before the table. The entry answered stays where it is until
+  // the next item is kept.
   ItemEntry& Item(std::string_view id) {
-    if (lastItem_ != nullptr && Same(id, lastItemId_)) return *lastItem_;
-    auto it = items_.find(id);
-    if (it == items_.end()) {
+    if (lastItem_ != kNotKept && Same(id, lastItemId_)) return items_[lastItem_];
+    std::uint32_t n = ItemSlot(id);
+    if (n == kNotKept) {
       item_.ItemID = id;
-      it = KeepItem(id, itemFile_.TryFetch("KeyItemID") == Status::kOk);
+      n = KeepItem(id, itemFile_.TryFetch("KeyItemID") == Status::kOk);
     }
-    lastItemId_ = it->first;  // the table's own key, which stays where it is
-    lastItem_ = &it->second;
-    return it->second;
+    lastItemId_ = store_->texts[items_[n].text];  // the store's own text, which stays where it is
+    lastItem_ = n;
+    return items_[n];
   }
-  // Keeps an item of the run with what the sources test of it, from the item's buffer when found.
-  ItemMap::iterator KeepItem(std::string_view id, bool found) {
+  // Keeps an item of the run with what the sources test of it, from the item's buffer when found;
+  // answers its number.
+  std::uint32_t KeepItem(std::string_view id, bool found) {
+    HistoryStore& s = *store_;
+    if (items_.size() >= kNotKept / 2) throw std::length_error("the history holds too many items");
     ItemEntry entry;
-    ItemInfo& info = entry.info;
     if (found) {
-      info.found = true;
-      info.description = KeepText(item_.Description.Clip());
-      info.unit = KeepText(item_.Unit.Clip());
-      info.location = KeepText(item_.Location.Clip());
-      info.bin = KeepText(UpperView(item_.Bin.Clip(), upper_));
-      info.exempt = item_.Exempt != 0;
-      info.bundle = item_.AssemblyType == "B";
+      entry.found = true;
+      const std::string_view texts[] = {item_.Description.Clip(), item_.Unit.Clip(), item_.Location.Clip(),
+                                        UpperView(item_.Bin.Clip(), upper_)};
+      if (itemTexts_.size() > UINT32_MAX - 4 * std::size_t{UINT16_MAX})
+        throw std::length_error("the items' texts are too long");
+      entry.at = static_cast<std::uint32_t>(itemTexts_.size());
+      for (int k = 0; k < 4; ++k) {
+        // A field's value is a few hundred bytes at most (its width in characters).
+        if (texts[k].size() > UINT16_MAX) throw std::length_error("an item's text is too long");
+        entry.sizes[k] = static_cast<std::uint16_t>(texts[k].size());
+        itemTexts_.append(texts[k].data(), texts[k].size());
+      }
+      entry.exempt = item_.Exempt != 0;
+      entry.bundle = item_.AssemblyType == "B";
       const std::string cat = Clip(item_.Category.str());
-      info.passes = (!l_.categories ||
-                     ((l_.catFrom.empty() || cat >= l_.catFrom) && (l_.catTo.empty() || cat <= l_.catTo))) &&
-                    PassesUd(l_.itemUd, &item_) && (l_.includeInactive || item_.Active != 0);
+      entry.passes = (!l_.categories ||
+                      ((l_.catFrom.empty() || cat >= l_.catFrom) && (l_.catTo.empty() || cat <= l_.catTo))) &&
+                     PassesUd(l_.itemUd, &item_) && (l_.includeInactive || item_.Active != 0);
     }
-    entry.text = static_cast<std::uint32_t>(store_->texts.size());
-    store_->texts.emplace_back(id);
-    return items_.emplace(id, std::move(entry)).first;
-  }
-  // An item's text kept in blocks as the descriptions are (a block is made whole, and none moves).
-  TextAt KeepText(std::string_view text) {
-    if (text.empty()) return {};
-    if (itemTexts_.empty() || itemTexts_.back().size() + text.size() > kBlock) {
-      if (itemTexts_.size() >= UINT32_MAX / kBlock) throw std::length_error("the items' texts are too long");
-      itemTexts_.emplace_back().reserve(std::max(kBlock, text.size()));
+    entry.text = static_cast<std::uint32_t>(s.texts.size());
+    s.texts.emplace_back(id);
+    const auto n = static_cast<std::uint32_t>(items_.size());
+    items_.push_back(entry);
+    if (items_.size() * 2 > itemSlots_.size()) {
+      // Past half full: twice the slots, each item in its new one.
+      const std::size_t slots = itemSlots_.size() * 2;
+      Release(itemSlots_);
+      itemSlots_.assign(slots, kNotKept);
+      for (std::uint32_t k = 0; k < items_.size(); ++k) ItemSlotOf(s.texts[items_[k].text]) = k;
+    } else {
+      ItemSlotOf(id) = n;
     }
-    std::string& block = itemTexts_.back();
-    const TextAt kept{static_cast<std::uint32_t>((itemTexts_.size() - 1) * kBlock + block.size()),
-                      static_cast<std::uint32_t>(text.size())};
-    block.append(text);
-    return kept;
+    return n;
   }
-  std::string_view Text(TextAt t) const {
-    if (t.size == 0) return {};
-    return std::string_view(itemTexts_[t.at / kBlock]).substr(t.at % kBlock, t.size);
+  // The number of the item with this id, kNotKept when none is kept.
+  std::uint32_t ItemSlot(std::string_view id) { return ItemSlotOf(id); }
+  // The slot of an item among the items' (open addressing, each slot an item's number): the slot
+  // that holds it, else the free one where it goes.
+  std::uint32_t& ItemSlotOf(std::string_view id) {
+    const HistoryStore& s = *store_;
+    const std::size_t mask = itemSlots_.size() - 1;
+    for (std::size_t i = TextHashOf(id) & mask;; i = (i + 1) & mask) {
+      std::uint32_t& slot = itemSlots_[i];
+      if (slot == kNotKept || Same(id, s.texts[items_[slot].text])) return slot;
+    }
+  }
+  // One of an item's texts.
+  std::string_view TextOf(const ItemEntry& item, ItemText which) const {
+    std::uint32_t at = item.at;
+    for (int k = 0; k < which; ++k) at += item.sizes[k];
+    return {itemTexts_.data() + at, item.sizes[which]};
   }
   // When every line is read and the lines are no fewer than the items, the items are read once in
   // one pass rather than one by one as their lines come (an item missed there is still fetched).
   void ReadItems(data::FileManager& lines) {
     const std::int64_t count = itemFile_.Records();
     if (count <= 0 || count > lines.Records()) return;
+    // The table made once at the file's size.
+    items_.reserve(static_cast<std::size_t>(count));
+    std::size_t slots = itemSlots_.size();
+    while (slots < 2 * static_cast<std::size_t>(count)) slots *= 2;
+    if (slots != itemSlots_.size()) {
+      Release(itemSlots_);
+      itemSlots_.assign(slots, kNotKept);
+      for (std::uint32_t k = 0; k < items_.size(); ++k) ItemSlotOf(store_->texts[items_[k].text]) = k;
+    }
     std::vector<std::string> fields = {"INM:ItemID",   "INM:Description", "INM:Unit",
                                        "INM:Location", "INM:Bin",         "INM:Exempt",
                                        "INM:Category", "INM:Active",      "INM:AssemblyType"};
@@ -227,17 +290,38 @@ class HistoryBuilder {
     if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (v.TryNext() == Status::kOk) {
       const std::string_view id = core::ClipView(item_.ItemID.str());
-      if (items_.find(id) == items_.end()) KeepItem(id, true);
+      if (ItemSlot(id) == kNotKept) KeepItem(id, true);
+    }
+  }
+
+  // The slot of a text among a table's texts (open addressing, each slot a number of the store's
+  // texts): the slot that holds it, else the free one where it goes.
+  std::uint32_t& TextSlot(FileArray<std::uint32_t>& slots, std::string_view text) {
+    const HistoryStore& s = *store_;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = TextHashOf(text) & mask;; i = (i + 1) & mask) {
+      std::uint32_t& slot = slots[i];
+      if (slot == kNotKept || Same(text, s.texts[slot])) return slot;
     }
   }
 
   // The number of a location, area, vendor or customer text, kept once.
   std::uint32_t Intern(std::string_view text) {
-    auto it = interned_.find(text);
-    if (it != interned_.end()) return it->second;
-    const auto n = static_cast<std::uint32_t>(store_->texts.size());
-    store_->texts.emplace_back(text);
-    interned_.emplace(std::string(text), n);
+    HistoryStore& s = *store_;
+    std::uint32_t& slot = TextSlot(internSlots_, text);
+    if (slot != kNotKept) return slot;
+    if (s.texts.size() >= kNotKept) throw std::length_error("the history holds too many texts");
+    const auto n = static_cast<std::uint32_t>(s.texts.size());
+    s.texts.emplace_back(text);
+    slot = n;
+    if (++interned_ * 2 > internSlots_.size()) {
+      // Past half full: twice the slots, each text in its new one.
+      FileArray<std::uint32_t> old(std::move(internSlots_));
+      internSlots_.assign(old.size() * 2, kNotKept);
+      for (const std::uint32_t t : old) {
+        if (t != kNotKept) TextSlot(internSlots_, s.texts[t]) = t;
+      }
+    }
     return n;
   }
 
@@ -285,7 +369,7 @@ class HistoryBuilder {
     s.places.push_back({item.text, locationText, areaText});
     placeTexts_.push_back({s.texts[locationText], s.texts[areaText]});
     sums_.emplace_back();
-    ++item.places;
+    item.listed = true;
     slot = p;
     if (s.places.size() * 2 > placeSlots_.size()) {
       // Past half full: twice the slots, each place in its new one.
@@ -571,10 +655,11 @@ class HistoryBuilder {
   // a line costs about twenty rows of a pass.
   void ReadCashLines(data::FileManager& lines);
 
-  // Gives the items' table and its memory back.
+  // Gives the items' table back.
   void ReleaseItems() {
-    ItemMap(&itemMemory_).swap(items_);
-    itemMemory_.release();
+    Release(items_);
+    Release(itemSlots_);
+    lastItem_ = kNotKept;
   }
 
   // Puts the rows in list order and makes the balances.
@@ -590,13 +675,11 @@ class HistoryBuilder {
   const Limits& l_;
   const std::function<void()>& tick_;
   std::shared_ptr<HistoryStore> store_;
-  // The items' memory is had in blocks of this much and more (the allocator maps each apart).
-  static constexpr std::size_t kItemMemory = std::size_t{1} << 18;
-  FileArray<Sums> sums_;                // per place
-  std::string text_, key_, upper_;      // a description, a key being made, an area in upper case
-  std::vector<std::string> itemTexts_;  // the items' texts (ItemInfo), in blocks
-  std::uint32_t lastKept_ = 0;          // the description kept last (Keep)
-  std::uint64_t lastKeptText_ = 0;      // where its text is
+  FileArray<Sums> sums_;            // per place
+  std::string text_, key_, upper_;  // a description, a key being made, an area in upper case
+  FileArray<char> itemTexts_;       // the items' texts (ItemEntry), one after another
+  std::uint32_t lastKept_ = 0;      // the description kept last (Keep)
+  std::uint64_t lastKeptText_ = 0;  // where its text is
   // The transfer to a job or to equipment whose description was kept last (TransferText): its kind,
   // its two fields, its ticket's description's number and its own.
   struct LastTransfer {
@@ -629,11 +712,13 @@ class HistoryBuilder {
   pd::INSERIALRecord serialRec_;
   pd::INSERIALRecord& serial_ = serialRec_;
   data::FileManager serialFile_{pd::INSERIALSchema(), serialRec_};
-  std::pmr::monotonic_buffer_resource itemMemory_{kItemMemory};
-  ItemMap items_{&itemMemory_};
-  std::string_view lastItemId_;  // the item Item() answered last (its key in items_), and its entry
-  ItemEntry* lastItem_ = nullptr;
-  TextMap<std::uint32_t> interned_;
+  FileArray<ItemEntry> items_;                                                     // the run's items
+  FileArray<std::uint32_t> itemSlots_ = FileArray<std::uint32_t>(1024, kNotKept);  // Item's table
+  std::string_view lastItemId_;  // the item Item() answered last (its id in the store), and its number
+  std::uint32_t lastItem_ = kNotKept;
+  // The location, area, vendor and customer texts kept (Intern), by their numbers among the store's.
+  FileArray<std::uint32_t> internSlots_ = FileArray<std::uint32_t>(64, kNotKept);
+  std::size_t interned_ = 1;  // the blank text is among them
   FileArray<std::uint32_t> placeSlots_ = FileArray<std::uint32_t>(1024, kNotKept);  // PlaceOf's table
   // Each place's location and area as PlaceOf compares them: views of the store's texts, which stay
   // where they are.

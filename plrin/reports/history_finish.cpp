@@ -7,29 +7,37 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   HistoryStore& s = *store_;
   // The places in item, location and area order: the items with places in id order, then each
   // item's places by location and area (each text's rank among the store's texts, the same order).
-  std::vector<std::pair<std::string_view, ItemEntry*>> listed;
-  for (auto& [id, entry] : items_) {
-    if (entry.places != 0) listed.emplace_back(s.texts[entry.text], &entry);
-  }
-  std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::uint32_t> rank(s.texts.size());
+  FileArray<std::uint32_t> rank(s.texts.size(), 0);
   {
-    std::vector<std::uint32_t> byText(s.texts.size());
-    for (std::uint32_t t = 0; t < byText.size(); ++t) byText[t] = t;
+    FileArray<std::uint32_t> byText;
+    byText.reserve(s.texts.size());
+    for (std::uint32_t t = 0; t < s.texts.size(); ++t) byText.push_back(t);
     std::sort(byText.begin(), byText.end(), [&](std::uint32_t a, std::uint32_t b) {
       return s.texts[a] != s.texts[b] ? s.texts[a] < s.texts[b] : a < b;
     });
     for (std::uint32_t r = 0; r < byText.size(); ++r) rank[byText[r]] = r;
   }
-  // The listed items' description and unit, kept with the history for their balances.
-  std::vector<std::pair<const std::string*, const std::string*>> itemTexts;
-  itemTexts.reserve(listed.size());
-  for (std::uint32_t n = 0; n < listed.size(); ++n) {
-    const ItemEntry* entry = listed[n].second;
-    itemTexts.emplace_back(&s.texts.emplace_back(Text(entry->info.description)),
-                           &s.texts.emplace_back(Text(entry->info.unit)));
-    rank[entry->text] = n;  // the item's place among the listed
+  // The listed items by their ids' ranks (the ids differ, so the ranks are the ids' order), each
+  // with where its description and unit are among the items' texts; then the item's rank becomes
+  // its place among the listed.
+  struct Listed {
+    std::uint32_t text, at;
+    std::uint16_t description, unit;
+  };
+  FileArray<Listed> listed;
+  {
+    std::size_t count = 0;
+    for (const ItemEntry& entry : items_) count += entry.listed ? 1 : 0;
+    listed.reserve(count);
   }
+  for (const ItemEntry& entry : items_) {
+    if (entry.listed) listed.push_back({entry.text, entry.at, entry.sizes[kDescription], entry.sizes[kUnit]});
+  }
+  std::sort(listed.begin(), listed.end(),
+            [&](const Listed& a, const Listed& b) { return rank[a.text] < rank[b.text]; });
+  for (std::uint32_t n = 0; n < listed.size(); ++n) rank[listed[n].text] = n;
+  // What only the reading of the items needed goes before the places are put in order.
+  ReleaseItems();
   FileArray<std::uint32_t> ranked;
   ranked.reserve(s.places.size());
   for (std::uint32_t p = 0; p < s.places.size(); ++p) ranked.push_back(p);
@@ -42,11 +50,7 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   });
   Release(rank);
   // What only the reading needed goes before the list is made.
-  Release(listed);
-  ReleaseItems();
-  lastItem_ = nullptr;
-  Release(itemTexts_);
-  Release(interned_);
+  Release(internSlots_);
   Release(placeSlots_);
   Release(placeTexts_);
   Release(keptSlots_);
@@ -89,17 +93,23 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   const Limits l = l_;
   out.beforeRange = [l](const HistoryRow& r) { return l.BeforeRange(r.fiscalPeriod, r.date); };
   out.rows = HistoryRows(store_);
-  // Handed on, the balances of one item at a time are kept.
+  // Handed on, the balances of one item at a time are kept, and the item's description and unit
+  // are made for the call alone; kept, they are kept with the history.
   if (!each) {
-    out.items.reserve(itemTexts.size());
+    out.items.reserve(listed.size());
     out.locations.reserve(ranked.size());  // at most one a place
   }
+  std::string itemDescription, itemUnit;
   const std::string& blank = s.texts[0];
   std::size_t at = 0;
   for (std::size_t i = 0, n = 0; i < ranked.size(); ++n) {
     const Place& first = s.places[ranked[i]];
-    const std::string& description = *itemTexts[n].first;
-    const std::string& unit = *itemTexts[n].second;
+    const Listed& texts = listed[n];
+    const std::string_view descriptionText(itemTexts_.data() + texts.at, texts.description);
+    const std::string_view unitText(itemTexts_.data() + texts.at + texts.description, texts.unit);
+    const std::string& description =
+        each ? itemDescription.assign(descriptionText) : s.texts.emplace_back(descriptionText);
+    const std::string& unit = each ? itemUnit.assign(unitText) : s.texts.emplace_back(unitText);
     HistoryBalance& ib = out.items.emplace_back(
         HistoryBalance{s.texts[first.item], blank, description, unit, {}, {}, {}, {}, {}});
     Sums itemSums;

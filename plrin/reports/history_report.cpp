@@ -146,7 +146,10 @@ struct Line {  // a row of the history (its texts are the history's, which outli
 struct Total {  // a location's or an item's total; in summary an item's line
   const TotalBands* bands;
   Decimal quantity, cost, average, committed;
-  const std::string *item, *description, *unit;  // the item's line in summary
+  // The item's line in summary: its id (the history's) and its description and unit (handed for
+  // the item's call alone, so copied).
+  const std::string* item;
+  std::string description, unit;
 };
 using Step = std::variant<ItemHead, LocationHead, Line, Total>;
 
@@ -244,12 +247,12 @@ class Drawer {
       if (!t.quantity.IsZero()) {
         b_.valued.push_back(t.cost);
         r_.SetValue("IQITEMID", *t.item);
-        r_.SetValue("IQDESCRIPTION", *t.description);
-        r_.SetValue("IQUNITNAME", *t.unit);
+        r_.SetValue("IQDESCRIPTION", t.description);
+        r_.SetValue("IQUNITNAME", t.unit);
         Print("ItemTotalOnly");
         if (exportRows_) {
           Export()
-              .Fields({*t.item, *t.description, "", "", "", *t.unit})
+              .Fields({*t.item, t.description, "", "", "", t.unit})
               .Quantity(t.quantity)
               .Money(t.average)
               .Money(t.cost);
@@ -569,10 +572,10 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       itemCost += cost;
       itemCommitted += committed;
       if (summary) continue;
-      add(Total{&kLocationTotal, qty, cost, average.Round(kMoney), committed, nullptr, nullptr, nullptr});
+      add(Total{&kLocationTotal, qty, cost, average.Round(kMoney), committed, nullptr, {}, {}});
     }
-    add(Total{&kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted, &ib.item, &ib.description,
-              &ib.unit});
+    add(Total{&kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted, &ib.item,
+              summary ? ib.description : std::string(), summary ? ib.unit : std::string()});
   };
   ComputeHistory(
       set, [&] { ctx.progress().Advance(); }, each);

@@ -160,7 +160,7 @@ std::uint32_t HistoryBuilder::KeepOther(std::string_view text) {
 std::uint32_t& HistoryBuilder::KeptSlot(std::string_view text) {
   const HistoryStore& s = *store_;
   const std::size_t mask = keptSlots_.size() - 1;
-  for (std::size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
+  for (std::size_t i = TextHashOf(text) & mask;; i = (i + 1) & mask) {
     std::uint32_t& slot = keptSlots_[i];
     if (slot == kNotKept) return slot;
     const std::uint64_t kept = s.kept[slot];
@@ -351,7 +351,7 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
   // a transfer's both sides too.
   if (!l_.LocationSelected(locFrom) && !l_.LocationSelected(locTo)) return;
   ItemEntry& item = Item(itemId);
-  if (!item.info.found || !item.info.passes) return;
+  if (!item.found || !item.passes) return;
   const std::string_view source = d.Source.Clip();
   const std::string_view type = d.Type.Clip();
   const std::string_view invoice = d.InvoiceNo.Clip();
@@ -364,7 +364,7 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
     if (adjustment ? !l_.adjustments : !l_.tickets) return;
     // A pick ticket line of a bundle never moved the bundle: its components' lines (source "INV")
     // are its movements.
-    if (!adjustment && item.info.bundle && Same(source, "TIK")) return;
+    if (!adjustment && item.bundle && Same(source, "TIK")) return;
     const bool add = Same(type, "Add");
     const bool transfer = Same(type, "Location");
     const bool job = Same(type, "Job");
@@ -501,7 +501,7 @@ void HistoryBuilder::PurchaseOrderSource() {
     const std::string_view itemId = core::ClipView(pod.ItemID.str());
     if (!l_.ItemSelected(itemId)) continue;
     ItemEntry& item = Item(itemId);
-    if (!item.info.found || !item.info.passes) continue;
+    if (!item.found || !item.passes) continue;
     if (!l_.LocationSelected(core::ClipView(pod.Location.str()))) continue;
     pom.POID = pod.POID;
     if (poms.TryFetch("KeyPOID") != Status::kOk) continue;
@@ -513,7 +513,7 @@ void HistoryBuilder::PurchaseOrderSource() {
         .append(core::ClipView(pom.PONumber.str()))
         .append("  Received from ")
         .append(vendor ? core::ClipView(vendor->VendorName.str()) : std::string_view());
-    Add(PlaceOf(item, Text(item.info.location), Text(item.info.bin)), kPurchaseOrder, Keep(text_),
+    Add(PlaceOf(item, TextOf(item, kLocation), TextOf(item, kBin)), kPurchaseOrder, Keep(text_),
         Party(true, pom.VendorID), pom.PODate, 0, 0, pod.ReceivedNotInvoiced.value(),
         pod.ReceivedNotInvoiced.value() * Decimal::FromDouble(pod.UnitPrice, 8));
   }
@@ -526,7 +526,7 @@ void HistoryBuilder::AddCommittedSale(std::string_view item, std::string_view lo
   const std::string_view at = core::ClipView(location);
   if (!l_.LocationSelected(at) || !l_.ItemSelected(itemId)) return;
   ItemEntry& entry = Item(itemId);
-  if (!entry.info.found || entry.info.exempt || !entry.info.passes) return;
+  if (!entry.found || entry.exempt || !entry.passes) return;
   Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, Keep(description), vendorJob, date, 0,
       0, -quantity, Decimal());
 }

@@ -29,20 +29,6 @@ inline std::uint64_t DateKey(std::int32_t date, std::uint32_t row) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(date) ^ 0x80000000u) << 32) | row;
 }
 
-// A text kept in a block of text: where it begins and its length.
-struct TextAt {
-  std::uint32_t at = 0, size = 0;
-};
-
-// What the sources need of an item, read once per run (its texts in the builder's block).
-struct ItemInfo {
-  bool found = false;
-  bool passes = false;  // category, user-defined and inactive tests
-  bool exempt = false;
-  bool bundle = false;  // INM:AssemblyType 'B': its pick ticket lines moved their components
-  TextAt description, unit, location, bin;
-};
-
 // The kinds of movement, in the order of their numbers in a stored row; the last two are committed
 // quantities.
 enum RowType : std::uint8_t {
@@ -84,8 +70,6 @@ struct Place {
   std::uint32_t item = 0, location = 0, area = 0;
 };
 
-// The items' texts are kept in blocks of at most this size, each text within one block.
-constexpr std::size_t kBlock = std::size_t{1} << 18;
 constexpr std::size_t kMaxDescription = 0xFFFF;
 // Different descriptions a history keeps at most (a row's number of its description has 28 bits).
 constexpr std::size_t kMaxDescriptions = std::size_t{1} << 28;

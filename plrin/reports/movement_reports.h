@@ -133,7 +133,8 @@ struct History {
 };
 
 // An item's balance and its locations' balances (by location), handed to a print with the history
-// whose rows they sum.
+// whose rows they sum. The item's description and unit live for the call alone (the history keeps
+// no copy of them for the print); its other texts live as long as the history.
 using HistoryItemPrint = std::function<void(const History& history, const HistoryBalance& item,
                                             const std::vector<HistoryBalance>& locations)>;
 

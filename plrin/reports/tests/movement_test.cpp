@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
 #include "platform/data/file_manager.h"
+#include "platform/data/transaction.h"
 #include "platform/env/env.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
@@ -695,6 +698,103 @@ TEST_F(MovementTest, HistoryKeepsValuesPastSixtyFourBits) {
   ASSERT_EQ(h.items.size(), 1u);
   EXPECT_EQ(h.items[0].endAmount, value - Decimal(4));
   EXPECT_EQ(h.items[0].endQuantity, Decimal(0));
+}
+
+// Many items, each moved at two places of many: every item is listed once, with its own
+// description, unit and places, whether the items are read in one pass beforehand or fetched one by
+// one as their lines come (more items on file than lines). Printed as totals only on several
+// threads in small batches, each item's line shows its own description and unit.
+TEST_F(MovementTest, HistoryOfManyItemsListsEachOnceWithItsOwnTexts) {
+  constexpr int kItems = 700;
+  const auto id = [](int k) {
+    char text[8];
+    std::snprintf(text, sizeof text, "I%04d", k);
+    return std::string(text);
+  };
+  const auto location = [](int k) { return "L" + std::to_string(k % 37); };
+  const auto addItem = [](const std::string& item, const std::string& description, const std::string& unit) {
+    pd::INMASTERRecord r;
+    r.ItemID = item;
+    r.Description = description;
+    r.Unit = unit;
+    r.AverageCost = 2.0;
+    r.Active = 1;
+    Put(pd::INMASTERSchema(), r);
+  };
+  // The rows are written in one transaction (a commit a row would take most of the test's time).
+  pd::INMASTERRecord itemRow;
+  data::FileManager itemFile(pd::INMASTERSchema(), itemRow);
+  pd::INTKDETRecord lineRow;
+  data::FileManager lineFile(pd::INTKDETSchema(), lineRow);
+  auto tx = std::make_unique<data::Transaction>(
+      std::initializer_list<std::reference_wrapper<data::FileManager>>{itemFile, lineFile});
+  ASSERT_TRUE(tx->Started());
+  Ticket(1, "T1", "Stock", MakeDate(3, 2, 2025), 3);
+  std::map<std::string, std::string> expected;  // "item/location" -> quantity at the end
+  for (int k = 0; k < kItems; ++k) {
+    addItem(id(k), "Part number " + std::to_string(k), "U" + std::to_string(k % 97));
+    expected[id(k) + "/" + location(k)] = Q(Decimal(k % 5 + 1));
+    expected[id(k) + "/" + location(k + 1)] = Q(Decimal(k % 3 + 1));
+  }
+  // Each item's two lines far apart, at places of many areas.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int n = 0; n < kItems; ++n) {
+      const int k = pass == 0 ? (n * 13) % kItems : kItems - 1 - n;
+      Line(1, "INV", "Add", id(k), std::to_string(pass == 0 ? k % 5 + 1 : k % 3 + 1),
+           [&](pd::INTKDETRecord& d) {
+             d.LocationTo = location(k + pass);
+             d.BinTo = "a" + std::to_string((k + pass) % 83);
+           });
+    }
+  }
+  ASSERT_EQ(tx->Commit(), data::Status::kOk);
+  const std::uint32_t totals = HistorySet([](pd::POLIMITSRecord& s) {
+    s.Unreconciled = 1;
+    s.POType = 1;
+  });
+  struct Case {
+    const char* name;
+    int extraItems;  // items on file without lines
+  };
+  for (const Case& c :
+       {Case{"items read in one pass", 0}, Case{"items fetched as their lines come", 2 * kItems}}) {
+    tx = std::make_unique<data::Transaction>(
+        std::initializer_list<std::reference_wrapper<data::FileManager>>{itemFile});
+    for (int k = 0; k < c.extraItems; ++k) addItem("Z" + std::to_string(k), "Unmoved", "EA");
+    ASSERT_EQ(tx->Commit(), data::Status::kOk);
+    const History h = HistoryOfAll();
+    ASSERT_EQ(h.items.size(), std::size_t{kItems}) << c.name;
+    for (int k = 0; k < kItems; ++k) {
+      const HistoryBalance& b = h.items[static_cast<std::size_t>(k)];
+      EXPECT_EQ(b.item + "|" + b.description + "|" + b.unit,
+                id(k) + "|Part number " + std::to_string(k) + "|U" + std::to_string(k % 97))
+          << c.name;
+    }
+    std::map<std::string, std::string> ends;
+    for (const HistoryBalance& b : h.locations) {
+      EXPECT_TRUE(ends.emplace(b.item + "/" + b.location, Q(b.endQuantity)).second)
+          << c.name << " " << b.item;
+    }
+    EXPECT_EQ(ends, expected) << c.name;
+
+    const std::size_t printBatch = history_detail::PrintBatch();
+    history_detail::SetPrintThreads(3);
+    history_detail::SetPrintBatch(2);
+    HistoryReport hooks;
+    const Printed run = RunToMemory(hooks, totals, true);
+    history_detail::SetPrintThreads(0);
+    history_detail::SetPrintBatch(printBatch);
+    EXPECT_EQ(run.response, 1) << c.name;
+    std::vector<std::string> lines, wanted;
+    for (const std::string& row : run.rows) {
+      if (row.rfind('I', 0) == 0 && row.find('\t') == 5)
+        lines.push_back(row.substr(0, row.find('\t', row.find("\tU") + 1)));
+    }
+    for (int k = 0; k < kItems; ++k) {
+      wanted.push_back(id(k) + "\tPart number " + std::to_string(k) + "\t\t\t\tU" + std::to_string(k % 97));
+    }
+    EXPECT_EQ(lines, wanted) << c.name;
+  }
 }
 
 TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
