@@ -48,8 +48,7 @@ void PdfFile::Impl::WriteHeader() {
 }
 
 int PdfFile::Impl::NewId() {
-  offsets.push_back(0);
-  return static_cast<int>(offsets.size() - 1);
+  return offsets.NewId();
 }
 
 void PdfFile::Impl::Write(const char* p, std::size_t n) {
@@ -60,7 +59,7 @@ void PdfFile::Impl::Write(const char* p, std::size_t n) {
 }
 
 void PdfFile::Impl::BeginObject(int id) {
-  offsets[static_cast<std::size_t>(id)] = written;
+  offsets.Set(id, written);
   std::string s;
   AppendInt(s, id);
   s += " 0 obj\n";
@@ -251,6 +250,7 @@ PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel)
 
 PdfFile::PdfFile(int fd, const std::filesystem::path& file, int deflateLevel) : d_(std::make_unique<Impl>()) {
   d_->path = file;
+  d_->offsets.SetFolder(file.parent_path());
   d_->level = std::clamp(deflateLevel, 1, 9);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0) ||
@@ -558,13 +558,18 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   table.reserve(kPiece + 64);
   char entry[32];
-  for (std::size_t i = 1; i < d.offsets.size(); ++i) {
-    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(d.offsets[i]));
-    table += entry;
-    if (table.size() >= kPiece) {
-      d.Write(table);
-      table.clear();
-    }
+  try {
+    d.offsets.ForEach([&](std::uint64_t offset) {
+      std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+      table += entry;
+      if (table.size() >= kPiece) {
+        d.Write(table);
+        table.clear();
+      }
+    });
+  } catch (const std::runtime_error& e) {
+    if (dynamic_cast<const RenderError*>(&e) != nullptr) throw;
+    throw RenderError("cannot write the PDF file " + d.path.string() + ": " + e.what());
   }
   table += "trailer\n<< /Size " + std::to_string(d.offsets.size()) + " /Root 1 0 R /Info " +
            std::to_string(infoId) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";

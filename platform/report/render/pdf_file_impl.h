@@ -29,6 +29,7 @@
 #include "platform/report/render/pdf_deflate.h"
 #include "platform/report/render/pdf_file.h"
 #include "platform/report/render/pdf_font.h"
+#include "platform/report/render/pdf_offsets.h"
 
 namespace plr::report {
 
@@ -38,7 +39,7 @@ struct PdfFile::Impl {
   std::unique_ptr<char[]> outBuffer;
   std::filesystem::path path;
   std::uint64_t written = 0;
-  std::deque<std::uint64_t> offsets{0};  // object id -> file offset (grown without a copy)
+  pdf::ObjectOffsets offsets;  // object id -> file offset
   int level = kDefaultLevel;
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QRawFont>
 #include <QString>
+
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -25,6 +27,7 @@
 #include "platform/report/page_picture.h"
 #include "platform/report/render/font_file.h"
 #include "platform/report/render/pdf_number.h"
+#include "platform/report/render/pdf_offsets.h"
 #include "platform/report/render/render.h"
 #include "platform/report/run_folder.h"
 #include "platform/report/tests/test_util.h"
@@ -739,6 +742,43 @@ TEST(PdfFile, PagesMadeAheadOnOtherThreadsMakeTheSameBytesAsPagesDrawnInTurn) {
   EXPECT_GT(drawn, 0);
   const auto check = RunCommand({"qpdf", "--check", (dir / "threads-8.pdf").string()});
   EXPECT_EQ(check.status, 0) << check.out;
+}
+
+// The offsets of a long file's objects leave memory a block at a time, written in any order, and come
+// back whole and in id order for the cross-reference table; with no place for the work file they stay.
+TEST(PdfObjectOffsets, BlocksWrittenOutComeBackInIdOrder) {
+  struct Case {
+    const char* name;
+    bool folder;
+  };
+  for (const Case c : {Case{"beside the PDF", true}, Case{"no place for the work file", false}}) {
+    SCOPED_TRACE(c.name);
+    const auto dir = std::filesystem::temp_directory_path() / ("plr-offsets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    pdf::ObjectOffsets offsets(4);
+    offsets.SetFolder(c.folder ? dir : dir / "gone");
+    std::vector<int> ids;
+    for (int i = 0; i < 37; ++i) ids.push_back(offsets.NewId());
+    EXPECT_EQ(ids.front(), 1);
+    EXPECT_EQ(offsets.size(), 38u);
+    // Written out of order: a page's id is given before its content's is written, as the writer does;
+    // id 30 is never written, so its block stays.
+    for (int i = 36; i >= 1; i -= 2)
+      if (i != 30) offsets.Set(i, 1000u + static_cast<unsigned>(i));
+    for (int i = 1; i <= 36; i += 2) offsets.Set(i, 1000u + static_cast<unsigned>(i));
+    offsets.Set(37, std::uint64_t{5} << 32);  // past 4 GiB
+    // Blocks of ids 0-3 .. 36-39: ten; 28-31 waits for 30, 36-39 for ids not yet given.
+    EXPECT_EQ(offsets.BlocksKept(), c.folder ? 2u : 10u);
+    std::vector<std::uint64_t> back;
+    offsets.ForEach([&](std::uint64_t o) { back.push_back(o); });
+    ASSERT_EQ(back.size(), 37u);
+    for (int i = 1; i <= 36; ++i)
+      EXPECT_EQ(back[static_cast<std::size_t>(i - 1)], i == 30 ? 0u : 1000u + static_cast<unsigned>(i)) << i;
+    EXPECT_EQ(back.back(), std::uint64_t{5} << 32);
+    // The work file has no name: nothing is left in the folder.
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace
