@@ -29,7 +29,7 @@ struct FrameRecord::RawEntry {
   std::uint32_t page;
   std::uint32_t check;  // of every other field: an entry a power loss left incomplete is passed over
   // The sum of the page's content; in the record's first entry its number, in a fold forgotten the
-  // record's size the note is forgotten before.
+  // record's size the note is forgotten before, in a company's entry the company's identity.
   std::uint64_t sum;
 };
 
@@ -54,6 +54,9 @@ constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
 // What company.db held of a page as a generation's first frame of it went in (read under the write
 // lock): the salts, the page, the sum of its content.
 constexpr std::uint32_t kBaseImage = 0x504C5249;  // "PLRI"
+// The company's identity (in the sum), as company.db's header holds it: written after the record's
+// first entry, or into a record made before it was kept at the next open that has the company alone.
+constexpr std::uint32_t kCompany = 0x504C5243;  // "PLRC"
 // The generations of the log whose entries are kept in memory (the log beside the file is one of the
 // last: a log of an older generation is one restored from elsewhere).
 constexpr std::size_t kGenerationsKept = 4;
@@ -140,15 +143,15 @@ FrameRecord& FrameRecord::For(const std::string& database) {
 FrameRecord::FrameRecord(std::string database)
     : database_(std::move(database)), file_(database_ + kFrameRecordSuffix) {}
 
-bool FrameRecord::OpenForWriting() {
+bool FrameRecord::OpenForWriting(bool make) {
   if (writeFd_ >= 0) return true;
   // Made or opened as the regular file it is, never through a link planted under its name; made with
   // the permissions of the database it guards, as the engine makes its log (every user who may write
   // the company writes its record).
   struct stat database {};
   const mode_t mode = ::stat(database_.c_str(), &database) == 0 ? (database.st_mode & 0666) : 0644;
-  const int fd =
-      ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+  const int fd = ::open(
+      file_.c_str(), O_WRONLY | (make ? O_CREAT : 0) | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -183,9 +186,53 @@ void FrameRecord::PadToWholeEntries() {
 void FrameRecord::Begin() {
   std::uint64_t number = 0;
   sqlite3_randomness(sizeof number, &number);
-  Raw r{kBeginning, 0, 0, 0, 0, 0, number};
+  // The company's identity goes with the first entry, when the process knows it.
+  Raw r[2] = {{kBeginning, 0, 0, 0, 0, 0, number}, {kCompany, 0, 0, 0, 0, 0, companyOfFile_}};
+  for (Raw& entry : r) entry.check = CheckOf(entry);
+  const std::size_t bytes = (companyOfFile_ != 0 ? 2 : 1) * sizeof(Raw);
+  if (::write(writeFd_, r, bytes) == static_cast<ssize_t>(bytes)) dirty_ = true;
+}
+
+void FrameRecord::Reattach() {
+  std::lock_guard lock(mu_);
+  struct stat there {};
+  const bool present = ::lstat(file_.c_str(), &there) == 0;
+  bool same = true;
+  for (const int fd : {readFd_, writeFd_}) {
+    struct stat held {};
+    if (fd >= 0 &&
+        (!present || ::fstat(fd, &held) != 0 || held.st_dev != there.st_dev || held.st_ino != there.st_ino))
+      same = false;
+  }
+  if (same) return;
+  for (int* fd : {&readFd_, &writeFd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  dirty_ = false;
+  Forget();
+  beginning_ = 0;
+}
+
+std::uint32_t FrameRecord::Company() {
+  std::lock_guard lock(mu_);
+  Load();
+  return company_;
+}
+
+void FrameRecord::Opened(std::uint32_t company, bool make) {
+  std::lock_guard lock(mu_);
+  companyOfFile_ = company;
+  if (!OpenForWriting(make)) return;
+  // A record held open since an earlier open of the company and left since not a whole number of
+  // entries (cut, or torn by a crash) is completed now, as a first open for writing completes it.
+  struct stat st {};
+  if (::fstat(writeFd_, &st) == 0 && st.st_size % static_cast<off_t>(sizeof(Raw)) != 0) PadToWholeEntries();
+  Load();
+  if (!make || company == 0 || company_ != 0) return;
+  Raw r{kCompany, 0, 0, 0, 0, 0, company};
   r.check = CheckOf(r);
-  if (::write(writeFd_, &r, sizeof r) == static_cast<ssize_t>(sizeof r)) dirty_ = true;
+  if (Write(r)) company_ = company;
 }
 
 void FrameRecord::WriteLock(bool taken) {
@@ -472,6 +519,8 @@ void FrameRecord::Apply(const RawEntry& r) {
     if (std::find(sums.begin(), sums.end(), r.sum) == sums.end()) sums.push_back(r.sum);
   } else if (r.kind == kForeignPage) {
     foreign_.insert(r.page);
+  } else if (r.kind == kCompany) {
+    if (company_ == 0) company_ = static_cast<std::uint32_t>(r.sum);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
     foldedAt_ = applying_;
@@ -747,6 +796,7 @@ void FrameRecord::Forget() {
   images_.clear();
   bases_ = 0;
   foreign_.clear();
+  company_ = 0;
   foldedElsewhere_ = false;
   foldedAt_ = 0;
   unsynced_.clear();

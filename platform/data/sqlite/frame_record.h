@@ -167,6 +167,22 @@ class FrameRecord {
   // stamped (plr_company restamp).
   void Drop();
 
+  // The company's identity (a number of its own, kept in company.db's header and written into its
+  // record): the record of one company is never taken for another's, while company.db and its record
+  // copied together stay one company. 0: none (a company or a record made before it was kept).
+  //
+  // As the company opens in this process, before anything reads the record: a record the process
+  // read or holds open that is no longer the file under the record's name (removed, or another put
+  // there) is let go, and the file there is read anew.
+  void Reattach();
+  // The identity the record holds (0: none).
+  std::uint32_t Company();
+  // Once the company is open in this process, `company` its identity: the record is held open from
+  // here on (a record removed while the company is open then stays the one every workstation that had
+  // it open writes). With `make` (the company opened alone, to be written) the record is made when it
+  // is not there, and it is given the identity when it holds none (a record made before it was kept).
+  void Opened(std::uint32_t company, bool make);
+
   // One entry as it lies in the file.
   struct RawEntry;
 
@@ -187,7 +203,8 @@ class FrameRecord {
   bool Write(const RawEntry& r);
   // Reads the entries appended since the last read (every process's). Under mu_.
   void Load();
-  bool OpenForWriting();
+  // Opens the record for appending, made when it is not there and `make`.
+  bool OpenForWriting(bool make = true);
   // Completes a record that is not a whole number of entries (its last one torn) with blanks.
   void PadToWholeEntries();
   // Writes the record's first entry (a record just made or emptied).
@@ -221,8 +238,10 @@ class FrameRecord {
   int readFd_ = -1;
   bool dirty_ = false;
   off_t loaded_ = 0;
-  off_t wholeEnd_ = 0;           // where the last whole entry read ends
-  std::uint64_t beginning_ = 0;  // the first entry's number of the record as it was read
+  off_t wholeEnd_ = 0;               // where the last whole entry read ends
+  std::uint64_t beginning_ = 0;      // the first entry's number of the record as it was read
+  std::uint32_t company_ = 0;        // the company's identity the record holds, as it was read
+  std::uint32_t companyOfFile_ = 0;  // company.db's, as the company was last opened in this process
   std::unordered_set<std::uint32_t> foreign_;
   bool foldedElsewhere_ = false;
   std::uintmax_t foldedAt_ = 0;  // where the note of the fold lies in the record
