@@ -130,9 +130,10 @@ class PlainWritersTest : public CompanyFolderTest {
     MakeCompanyOf(3000);
   }
 
-  // What the next open is told, after its sweep.
-  std::string OpenAndCheck() {
-    if (Company::Open(folder_) != Status::kOk) return "refused: " + LastError().Message();
+  // What the next open (of the company in `folder`, the test's own when empty) is told, after its sweep.
+  std::string OpenAndCheck(const fs::path& folder = {}) {
+    if (Company::Open(folder.empty() ? folder_ : folder) != Status::kOk)
+      return "refused: " + LastError().Message();
     Company::WaitForCheck();
     sqlite::WaitForSweeps();
     return Company::Damaged() ? db::DamageMessage() : "sound";
@@ -998,10 +999,7 @@ TEST_F(PlainWritersTest, ARecordWithoutTheIdentityAndAFolderCopiedWholeOpenSound
   fs::create_directories(copied);
   for (const std::string suffix : {"", "-wal", sqlite::kFrameRecordSuffix})
     fs::copy_file(db().string() + suffix, (copied / Company::kDatabaseName).string() + suffix);
-  ASSERT_EQ(Company::Open(copied), Status::kOk) << LastError().Message();
-  Company::WaitForCheck();
-  sqlite::WaitForSweeps();
-  EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+  EXPECT_EQ(OpenAndCheck(copied), "sound");
   EXPECT_EQ(ItemIds().size(), 3010u);
   Company::Close();
   fs::remove_all(copied);
