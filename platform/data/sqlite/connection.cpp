@@ -908,22 +908,23 @@ std::uint32_t CompanyIdentity(sqlite3* db) {
   return version != -1 ? static_cast<std::uint32_t>(version) : 0;
 }
 
-// Sets the application id of a checked company, and gives it an identity of its own when it has none
-// (the engine writes page 1 and its checksum).
+// Sets the application id of a checked company, and gives it an identity of its own when it has none,
+// in one transaction (the engine writes page 1 and its checksum once).
 int MarkChecked(sqlite3* db) {
   const std::int64_t id = HeaderNumber(db, "PRAGMA application_id");
   if (id == -1) return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
-  int rc = SQLITE_OK;
+  std::string marks;
   if (static_cast<std::uint32_t>(id) != kCheckedCompanyId)
-    rc = sqlite3_exec(
-        db, ("PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(kCheckedCompanyId))).c_str(),
-        nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK || CompanyIdentity(db) != 0) return rc;
-  std::uint32_t identity = 0;
-  while (identity == 0 || identity == UINT32_MAX) sqlite3_randomness(sizeof identity, &identity);
-  return sqlite3_exec(db,
-                      ("PRAGMA user_version=" + std::to_string(static_cast<std::int32_t>(identity))).c_str(),
-                      nullptr, nullptr, nullptr);
+    marks += "PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(kCheckedCompanyId)) + ";";
+  if (CompanyIdentity(db) == 0) {
+    std::uint32_t identity = 0;
+    while (identity == 0 || identity == UINT32_MAX) sqlite3_randomness(sizeof identity, &identity);
+    marks += "PRAGMA user_version=" + std::to_string(static_cast<std::int32_t>(identity)) + ";";
+  }
+  if (marks.empty()) return SQLITE_OK;
+  int rc = sqlite3_exec(db, ("BEGIN IMMEDIATE;" + marks + "COMMIT").c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return rc;
 }
 
 }  // namespace
