@@ -24,7 +24,8 @@ struct PageLayout {
   int pageSize = 0;
   int reserved = 0;
   bool marked = false;
-  std::uint32_t pages = 0;  // 0: not known
+  std::uint32_t pages = 0;    // 0: not known
+  std::uint32_t company = 0;  // the company's identity (the header's user version, bytes 60-63); 0: none
 };
 
 inline PageLayout LayoutOf(const unsigned char* header) {
@@ -34,6 +35,7 @@ inline PageLayout LayoutOf(const unsigned char* header) {
   l.reserved = header[20];
   l.marked = Be32(header + 68) == kCheckedCompanyId;
   if (Be32(header + 92) == Be32(header + 24)) l.pages = Be32(header + 28);
+  l.company = Be32(header + 60);
   return l;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -337,6 +338,53 @@ bool RecordRefused(const std::filesystem::path& database, std::string& message) 
     return true;
   }
   return false;
+}
+
+bool RecordServes(const std::filesystem::path& database, bool alone, std::string& message) {
+  if (database.filename() != kGuardedDatabaseName) return true;
+  FrameRecord& record = FrameRecord::For(database.string());
+  record.Reattach();
+  std::error_code ec;
+  // A company made (or last opened alone) before it had an identity, or whose identity is still only
+  // in its log (a company just made): its record is taken as it is, as before.
+  const std::uint32_t company =
+      std::filesystem::exists(database, ec) ? HeaderOf(database).company : std::uint32_t{0};
+  if (company == 0) return true;
+  const std::string file = database.string() + kFrameRecordSuffix;
+  const std::string notOpened = ": the company is not opened. ";
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) {
+    // A company with an identity had its record made at the open that gave it one, and a record is
+    // never removed: this one was, or moved away.
+    if (!alone) {
+      // The workstations that have the company open write on into the record they hold open; one
+      // opened now would make another, and each would take the other's pages for another program's.
+      message = file + " is missing while the company is open on a workstation" + notOpened +
+                kRecordIsKeptThere +
+                "; it was removed or moved away. Close every workstation, then open the company again";
+      return false;
+    }
+    const std::string log = database.string() + "-wal";
+    if (ReadCommittedLog(log).transactions != 0) {
+      // Only the record tells the saves in the log from another program's writes.
+      message = file + " is missing, and " + log + " holds saves only it can vouch for" + notOpened +
+                kRecordIsKeptThere +
+                ". Put it back if it was moved away; otherwise close every workstation and "
+                "run plr_company restamp " +
+                database.parent_path().string() +
+                " to accept the pages of the log as they are, or restore the company from a backup";
+      return false;
+    }
+    return true;
+  }
+  if (!S_ISREG(st.st_mode)) return true;  // PlantedBeside names it
+  if (const std::uint32_t recorded = record.Company(); recorded != 0 && recorded != company) {
+    message = file + " is not this company's record: it was written for another company" + notOpened +
+              kRecordIsKeptThere +
+              "; close every workstation and move it out of the folder, then open the company again";
+    return false;
+  }
+  return true;
 }
 
 RestampOutcome RestampCompany(const std::filesystem::path& database,
@@ -844,17 +892,39 @@ int ConvertToPageChecks(const std::filesystem::path& path, std::chrono::millisec
   return OpenDatabase(path, false, busyTimeout, &db);
 }
 
-// Sets the application id of a checked company (the engine writes page 1 and its checksum).
-int MarkChecked(sqlite3* db) {
+// A number the engine reads from the header of `db`'s main database (a pragma's); -1: not read.
+std::int64_t HeaderNumber(sqlite3* db, const char* pragma) {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr);
-  const bool marked = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-                      static_cast<std::uint32_t>(sqlite3_column_int(st, 0)) == kCheckedCompanyId;
+  std::int64_t value = -1;
+  if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    value = sqlite3_column_int64(st, 0);
   sqlite3_finalize(st);
-  if (rc != SQLITE_OK || marked) return rc;
-  return sqlite3_exec(
-      db, ("PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(kCheckedCompanyId))).c_str(),
-      nullptr, nullptr, nullptr);
+  return value;
+}
+
+// The company's identity as the engine reads it (the log included); 0: none.
+std::uint32_t CompanyIdentity(sqlite3* db) {
+  const std::int64_t version = HeaderNumber(db, "PRAGMA user_version");
+  return version != -1 ? static_cast<std::uint32_t>(version) : 0;
+}
+
+// Sets the application id of a checked company, and gives it an identity of its own when it has none,
+// in one transaction (the engine writes page 1 and its checksum once).
+int MarkChecked(sqlite3* db) {
+  const std::int64_t id = HeaderNumber(db, "PRAGMA application_id");
+  if (id == -1) return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
+  std::string marks;
+  if (static_cast<std::uint32_t>(id) != kCheckedCompanyId)
+    marks += "PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(kCheckedCompanyId)) + ";";
+  if (CompanyIdentity(db) == 0) {
+    std::uint32_t identity = 0;
+    while (identity == 0 || identity == UINT32_MAX) sqlite3_randomness(sizeof identity, &identity);
+    marks += "PRAGMA user_version=" + std::to_string(static_cast<std::int32_t>(identity)) + ";";
+  }
+  if (marks.empty()) return SQLITE_OK;
+  int rc = sqlite3_exec(db, ("BEGIN IMMEDIATE;" + marks + "COMMIT").c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return rc;
 }
 
 }  // namespace
@@ -872,6 +942,12 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   std::error_code ec;
   const bool fresh =
       create && (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0);
+  // A record that is not this company's (another's copied here, one missing while workstations have
+  // the company open or beside saves only it can vouch for) is named before anything reads it.
+  if (opening && !RecordServes(path, session->Alone(), message)) {
+    session->Refused();
+    return db::kCantOpenPlanted;
+  }
   // A log the last session left is looked at before the engine recovers it: a frame that fails its
   // checksum with committed transactions after it is damage (recovery would end the log there and
   // drop those saves), and the company is then opened read-only, so that nothing overwrites the log.
@@ -962,6 +1038,10 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   // finds it vouched for by the clean end of a session that swept it sound.
   if (rc == SQLITE_OK && !readOnly && (fresh || (opening && session->Alone() && !checkDue && header.checked)))
     rc = MarkChecked(raw);
+  // The record is held open from here on, made (with the company's identity) by an open alone that
+  // writes, before other processes are let in: they find it there.
+  if (rc == SQLITE_OK && opening && path.filename() == kGuardedDatabaseName && (fresh || header.checked))
+    FrameRecord::For(path.string()).Opened(CompanyIdentity(raw), !readOnly && session->Alone());
   if (session) session->Shared();
   if (rc != SQLITE_OK) {
     const char* m =

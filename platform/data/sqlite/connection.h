@@ -185,6 +185,14 @@ bool PlantedBeside(const std::filesystem::path& database, std::string& message);
 // it. A record that is not a regular file is PlantedBeside's.
 bool RecordRefused(const std::filesystem::path& database, std::string& message);
 
+// Whether the layer's record beside the company database `database` serves this company as it opens
+// (`alone`: no other process has it open), told by the company's identity (kept in company.db's header
+// and in the record). Not when it holds another company's identity (copied from another company), nor
+// when it is missing while another process has the company open (removed under it) or beside a log
+// holding saves (only it tells them from another program's writes). `message` then names it. A
+// company or a record without an identity is taken as before.
+bool RecordServes(const std::filesystem::path& database, bool alone, std::string& message);
+
 // Opens the company database `path` as a connection of the data layer (WAL mode).
 // `opening`: the company is being opened (the journal is switched to WAL); the connection then
 // holds the process's mark of the company's use, and its QuickCheck checks the file when

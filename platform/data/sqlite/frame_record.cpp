@@ -24,9 +24,13 @@ namespace plr::data::sqlite {
 // leaves the machine that wrote it with the company's files beside it).
 struct FrameRecord::RawEntry {
   std::uint32_t kind;
-  std::uint32_t a, b, c, d;
+  std::uint32_t salt1, salt2;  // the log's generation
+  std::uint32_t index;         // the frame's index in it
+  std::uint32_t page;
   std::uint32_t check;  // of every other field: an entry a power loss left incomplete is passed over
-  std::uint64_t e;
+  // The sum of the page's content; in the record's first entry its number, in a fold forgotten the
+  // record's size the note is forgotten before, in a company's entry the company's identity.
+  std::uint64_t sum;
 };
 
 namespace {
@@ -50,14 +54,17 @@ constexpr std::uint32_t kBeginning = 0x504C5248;  // "PLRH"
 // What company.db held of a page as a generation's first frame of it went in (read under the write
 // lock): the salts, the page, the sum of its content.
 constexpr std::uint32_t kBaseImage = 0x504C5249;  // "PLRI"
+// The company's identity (in the sum), as company.db's header holds it: written after the record's
+// first entry, or into a record made before it was kept at the next open that has the company alone.
+constexpr std::uint32_t kCompany = 0x504C5243;  // "PLRC"
 // The generations of the log whose entries are kept in memory (the log beside the file is one of the
 // last: a log of an older generation is one restored from elsewhere).
 constexpr std::size_t kGenerationsKept = 4;
 
 std::uint32_t CheckOf(const Raw& r) {
   std::uint64_t h = 0xCBF29CE484222325ULL;
-  for (const std::uint64_t v : {std::uint64_t{r.kind}, std::uint64_t{r.a}, std::uint64_t{r.b},
-                                std::uint64_t{r.c}, std::uint64_t{r.d}, r.e}) {
+  for (const std::uint64_t v : {std::uint64_t{r.kind}, std::uint64_t{r.salt1}, std::uint64_t{r.salt2},
+                                std::uint64_t{r.index}, std::uint64_t{r.page}, r.sum}) {
     h ^= v;
     h *= 0x100000001B3ULL;
   }
@@ -136,15 +143,15 @@ FrameRecord& FrameRecord::For(const std::string& database) {
 FrameRecord::FrameRecord(std::string database)
     : database_(std::move(database)), file_(database_ + kFrameRecordSuffix) {}
 
-bool FrameRecord::OpenForWriting() {
+bool FrameRecord::OpenForWriting(bool make) {
   if (writeFd_ >= 0) return true;
   // Made or opened as the regular file it is, never through a link planted under its name; made with
   // the permissions of the database it guards, as the engine makes its log (every user who may write
   // the company writes its record).
   struct stat database {};
   const mode_t mode = ::stat(database_.c_str(), &database) == 0 ? (database.st_mode & 0666) : 0644;
-  const int fd =
-      ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+  const int fd = ::open(
+      file_.c_str(), O_WRONLY | (make ? O_CREAT : 0) | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -179,9 +186,53 @@ void FrameRecord::PadToWholeEntries() {
 void FrameRecord::Begin() {
   std::uint64_t number = 0;
   sqlite3_randomness(sizeof number, &number);
-  Raw r{kBeginning, 0, 0, 0, 0, 0, number};
+  // The company's identity goes with the first entry, when the process knows it.
+  Raw r[2] = {{kBeginning, 0, 0, 0, 0, 0, number}, {kCompany, 0, 0, 0, 0, 0, companyOfFile_}};
+  for (Raw& entry : r) entry.check = CheckOf(entry);
+  const std::size_t bytes = (companyOfFile_ != 0 ? 2 : 1) * sizeof(Raw);
+  if (::write(writeFd_, r, bytes) == static_cast<ssize_t>(bytes)) dirty_ = true;
+}
+
+void FrameRecord::Reattach() {
+  std::lock_guard lock(mu_);
+  struct stat there {};
+  const bool present = ::lstat(file_.c_str(), &there) == 0;
+  bool same = true;
+  for (const int fd : {readFd_, writeFd_}) {
+    struct stat held {};
+    if (fd >= 0 &&
+        (!present || ::fstat(fd, &held) != 0 || held.st_dev != there.st_dev || held.st_ino != there.st_ino))
+      same = false;
+  }
+  if (same) return;
+  for (int* fd : {&readFd_, &writeFd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  dirty_ = false;
+  Forget();
+  beginning_ = 0;
+}
+
+std::uint32_t FrameRecord::Company() {
+  std::lock_guard lock(mu_);
+  Load();
+  return company_;
+}
+
+void FrameRecord::Opened(std::uint32_t company, bool make) {
+  std::lock_guard lock(mu_);
+  companyOfFile_ = company;
+  if (!OpenForWriting(make)) return;
+  // A record held open since an earlier open of the company and left since not a whole number of
+  // entries (cut, or torn by a crash) is completed now, as a first open for writing completes it.
+  struct stat st {};
+  if (::fstat(writeFd_, &st) == 0 && st.st_size % static_cast<off_t>(sizeof(Raw)) != 0) PadToWholeEntries();
+  Load();
+  if (!make || company == 0 || company_ != 0) return;
+  Raw r{kCompany, 0, 0, 0, 0, 0, company};
   r.check = CheckOf(r);
-  if (::write(writeFd_, &r, sizeof r) == static_cast<ssize_t>(sizeof r)) dirty_ = true;
+  if (Write(r)) company_ = company;
 }
 
 void FrameRecord::WriteLock(bool taken) {
@@ -279,8 +330,8 @@ int FrameRecord::Commit(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t 
   for (const Raw& r : entries) {
     if (r.kind == kBaseImage) continue;
     std::vector<Entry>& frames = GenerationOf(salt1, salt2, true)->frames;
-    if (frames.size() < r.c) frames.resize(r.c, Entry{0, 0});
-    frames[r.c - 1] = Entry{r.d, r.e};
+    if (frames.size() < r.index) frames.resize(r.index, Entry{0, 0});
+    frames[r.index - 1] = Entry{r.page, r.sum};
   }
   if (hook != nullptr) hook(true);
   return SQLITE_OK;
@@ -294,7 +345,7 @@ bool FrameRecord::Write(const RawEntry& r) {
   }
   dirty_ = true;
   if (r.kind == kForeignPage) {
-    foreign_.insert(r.d);
+    foreign_.insert(r.page);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
     const off_t end = ::lseek(writeFd_, 0, SEEK_CUR);
@@ -304,10 +355,8 @@ bool FrameRecord::Write(const RawEntry& r) {
 }
 
 void FrameRecord::UndoLastCommit() {
-  for (auto undo = lastCommitUndo_.rbegin(); undo != lastCommitUndo_.rend(); ++undo)
-    history_[undo->first] = undo->second;
-  for (auto undo = lastLatestUndo_.rbegin(); undo != lastLatestUndo_.rend(); ++undo) {
-    std::vector<Image>& images = committed_[undo->page];
+  for (auto undo = lastCommitUndo_.rbegin(); undo != lastCommitUndo_.rend(); ++undo) {
+    std::vector<Image>& images = images_[undo->page];
     if (undo->collapsed)
       images = std::move(undo->before);
     else if (!images.empty())
@@ -316,7 +365,22 @@ void FrameRecord::UndoLastCommit() {
   if (!unsynced_.empty() && unsynced_.back().first == lastCommitIndex_) unsynced_.pop_back();
   lastCommitIndex_ = 0;
   lastCommitUndo_.clear();
-  lastLatestUndo_.clear();
+}
+
+void FrameRecord::TakeImage(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t commit,
+                            const Entry& entry) {
+  std::vector<Image>& images = images_[entry.page];
+  // The images of the page's latest generation, and the last of the one before it: what a file page
+  // may hold while that generation is the log's, and what the file held as it began.
+  Undo undo{entry.page, false, {}};
+  if (!images.empty() && (images.back().salt1 != salt1 || images.back().salt2 != salt2)) {
+    undo.collapsed = true;
+    undo.before = images;
+    const Image last = images.back();
+    images.assign(1, last);
+  }
+  lastCommitUndo_.push_back(std::move(undo));
+  images.push_back(Image{salt1, salt2, entry.sum, commit, bases_, false});
 }
 
 void FrameRecord::ConfirmLastCommit(
@@ -343,15 +407,15 @@ void FrameRecord::ConfirmLastCommit(
       const Raw& r = entries[i];
       if (r.check != CheckOf(r)) continue;
       if (r.kind == kBeginning) return;
-      const bool ours = r.a == salt1 && r.b == salt2;
+      const bool ours = r.salt1 == salt1 && r.salt2 == salt2;
       if (r.kind == kNeverLogged && ours) return;
       if ((r.kind != kFrameEntry && r.kind != kCommitEntry) || !ours) continue;
       if (r.kind == kFrameEntry) {
-        earliestLater = std::min(earliestLater, r.c);
+        earliestLater = std::min(earliestLater, r.index);
         continue;
       }
-      if (earliestLater <= r.c || logged(r.c, r.d, r.e)) return;
-      Raw never{kNeverLogged, salt1, salt2, r.c, 0, 0, 0};
+      if (earliestLater <= r.index || logged(r.index, r.page, r.sum)) return;
+      Raw never{kNeverLogged, salt1, salt2, r.index, 0, 0, 0};
       never.check = CheckOf(never);
       Write(never);
       return;
@@ -378,21 +442,21 @@ const FrameRecord::Entry* FrameRecord::EntryOf(std::uint32_t salt1, std::uint32_
 }
 
 void FrameRecord::NoteSyncedThrough(const RawEntry& r) {
-  std::uint32_t& through = GenerationOf(r.a, r.b, true)->synced;
-  through = std::max(through, r.c);
+  std::uint32_t& through = GenerationOf(r.salt1, r.salt2, true)->synced;
+  through = std::max(through, r.index);
 }
 
 void FrameRecord::ApplySynced(const RawEntry& r) {
   NoteSyncedThrough(r);
-  if (r.a != pendingSalt1_ || r.b != pendingSalt2_) return;
+  if (r.salt1 != pendingSalt1_ || r.salt2 != pendingSalt2_) return;
   // The commits it covers are in the log for good: their images are confirmed.
   auto covered = unsynced_.begin();
-  for (; covered != unsynced_.end() && covered->first <= r.c; ++covered) {
+  for (; covered != unsynced_.end() && covered->first <= r.index; ++covered) {
     for (const std::uint32_t page : covered->second) {
       // Its image of the page is among the last ones taken in (images go in in the log's order).
-      std::vector<Image>& images = committed_[page];
+      std::vector<Image>& images = images_[page];
       for (auto image = images.rbegin(); image != images.rend(); ++image) {
-        if (image->salt1 != r.a || image->salt2 != r.b || image->commit < covered->first) break;
+        if (image->salt1 != r.salt1 || image->salt2 != r.salt2 || image->commit < covered->first) break;
         if (image->commit == covered->first) image->synced = true;
       }
     }
@@ -423,75 +487,58 @@ int FrameRecord::Sync() {
 
 void FrameRecord::Apply(const RawEntry& r) {
   if (r.kind == kFrameEntry || r.kind == kCommitEntry) {
-    if (r.a != pendingSalt1_ || r.b != pendingSalt2_) {
+    if (r.salt1 != pendingSalt1_ || r.salt2 != pendingSalt2_) {
       pending_.clear();
       unsynced_.clear();
-      pendingSalt1_ = r.a;
-      pendingSalt2_ = r.b;
+      pendingSalt1_ = r.salt1;
+      pendingSalt2_ = r.salt2;
       lastCommitIndex_ = 0;
       lastCommitUndo_.clear();
-      lastLatestUndo_.clear();
-    } else if (r.c <= lastCommitIndex_) {
+    } else if (r.index <= lastCommitIndex_) {
       UndoLastCommit();
     }
-    pending_[r.c] = Entry{r.d, r.e};
+    pending_[r.index] = Entry{r.page, r.sum};
     if (r.kind == kCommitEntry) {
-      lastCommitIndex_ = r.c;
+      lastCommitIndex_ = r.index;
       lastCommitUndo_.clear();
-      lastLatestUndo_.clear();
-      unsynced_.emplace_back(r.c, std::vector<std::uint32_t>());
+      unsynced_.emplace_back(r.index, std::vector<std::uint32_t>());
       // Only the transaction's own entries are taken in (those up to its commit frame); any others still
       // waiting are a dead transaction's, written by an earlier build of the layer, and are dropped.
-      for (auto it = pending_.begin(); it != pending_.end() && it->first <= r.c; it = pending_.erase(it)) {
-        std::vector<Entry>& frames = GenerationOf(r.a, r.b, true)->frames;
+      for (auto it = pending_.begin(); it != pending_.end() && it->first <= r.index;
+           it = pending_.erase(it)) {
+        std::vector<Entry>& frames = GenerationOf(r.salt1, r.salt2, true)->frames;
         if (frames.size() < it->first) frames.resize(it->first, Entry{0, 0});
         frames[it->first - 1] = it->second;
         unsynced_.back().second.push_back(it->second.page);
-        lastCommitUndo_.emplace_back(it->second.page, history_[it->second.page]);
-        std::vector<Image>& images = committed_[it->second.page];
-        // The images of the page's latest generation, and the last of the one before it: what a
-        // file page may hold while that generation is the log's.
-        LatestUndo undo{it->second.page, false, {}};
-        if (!images.empty() && (images.back().salt1 != r.a || images.back().salt2 != r.b)) {
-          undo.collapsed = true;
-          undo.before = images;
-          const Image last = images.back();
-          images.assign(1, last);
-        }
-        lastLatestUndo_.push_back(std::move(undo));
-        images.push_back(Image{r.a, r.b, it->second.sum, r.c, false});
-        History& h = history_[it->second.page];
-        if (h.known && (h.last.salt1 != r.a || h.last.salt2 != r.b)) {
-          h.before = h.last;
-          h.hasBefore = true;
-        }
-        h.last = Image{r.a, r.b, it->second.sum, r.c, false};
-        h.known = true;
+        TakeImage(r.salt1, r.salt2, r.index, it->second);
       }
       pending_.clear();
     }
   } else if (r.kind == kBaseImage) {
-    std::vector<std::uint64_t>& sums = GenerationOf(r.a, r.b, true)->bases[r.d];
-    if (std::find(sums.begin(), sums.end(), r.e) == sums.end()) sums.push_back(r.e);
+    std::vector<std::uint64_t>& sums = GenerationOf(r.salt1, r.salt2, true)->bases[r.page];
+    if (std::find(sums.begin(), sums.end(), r.sum) == sums.end()) sums.push_back(r.sum);
   } else if (r.kind == kForeignPage) {
-    foreign_.insert(r.d);
+    foreign_.insert(r.page);
+  } else if (r.kind == kCompany) {
+    if (company_ == 0) company_ = static_cast<std::uint32_t>(r.sum);
   } else if (r.kind == kFoldedElsewhere) {
     foldedElsewhere_ = true;
     foldedAt_ = applying_;
   } else if (r.kind == kFoldForgotten) {
-    if (foldedElsewhere_ && foldedAt_ < r.e) foldedElsewhere_ = false;
+    if (foldedElsewhere_ && foldedAt_ < r.sum) foldedElsewhere_ = false;
   } else if (r.kind == kSynced) {
     ApplySynced(r);
   } else if (r.kind == kNeverLogged) {
-    if (r.a == pendingSalt1_ && r.b == pendingSalt2_ && r.c == lastCommitIndex_ && r.c != 0) UndoLastCommit();
+    if (r.salt1 == pendingSalt1_ && r.salt2 == pendingSalt2_ && r.index == lastCommitIndex_ && r.index != 0)
+      UndoLastCommit();
   } else if (r.kind == kBase) {
-    // The images of earlier generations are forgotten; the last content a workstation committed of
-    // each page is kept (a page a plain client's checkpoint copied in unstamped still stands on it).
-    history_.clear();
+    // The images taken in before it say nothing of what the file held as a later generation began;
+    // the last content a workstation committed of each page is kept (a page a plain client's
+    // checkpoint copied in unstamped still stands on it).
+    ++bases_;
     pending_.clear();
     lastCommitIndex_ = 0;
     lastCommitUndo_.clear();
-    lastLatestUndo_.clear();
   }
 }
 
@@ -506,7 +553,7 @@ void FrameRecord::Load() {
       st.st_size >= static_cast<off_t>(sizeof first) &&
               ::pread(readFd_, &first, sizeof first, 0) == static_cast<ssize_t>(sizeof first) &&
               first.kind == kBeginning && first.check == CheckOf(first)
-          ? first.e
+          ? first.sum
           : 0;
   if (st.st_size < loaded_ || beginning != beginning_) {
     Forget();
@@ -659,8 +706,8 @@ bool FrameRecord::Vouches(std::uint32_t page, std::uint64_t sum) {
       }
     }
   }
-  const auto it = committed_.find(page);
-  if (it == committed_.end() || it->second.empty()) return false;
+  const auto it = images_.find(page);
+  if (it == images_.end() || it->second.empty()) return false;
   // A reader whose snapshot began before the latest commits of the page reads the file's image from
   // before them, while the log holding them is still the log's generation (no checkpoint copies past
   // a reader's snapshot); a commit of an earlier generation never noted synced may never have reached
@@ -679,8 +726,8 @@ std::vector<std::uint32_t> FrameRecord::CommittedPages() {
   std::lock_guard lock(mu_);
   Load();
   std::vector<std::uint32_t> pages;
-  pages.reserve(committed_.size());
-  for (const auto& [page, images] : committed_)
+  pages.reserve(images_.size());
+  for (const auto& [page, images] : images_)
     if (!images.empty()) pages.push_back(page);
   return pages;
 }
@@ -690,7 +737,7 @@ std::vector<std::uint32_t> FrameRecord::PagesItSpeaksFor(bool& every) {
   Load();
   every = foldedElsewhere_;
   std::vector<std::uint32_t> pages(foreign_.begin(), foreign_.end());
-  for (const auto& [page, images] : committed_)
+  for (const auto& [page, images] : images_)
     if (!images.empty()) pages.push_back(page);
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
@@ -746,16 +793,16 @@ void FrameRecord::NoteBase() {
 
 void FrameRecord::Forget() {
   generations_.clear();
-  committed_.clear();
+  images_.clear();
+  bases_ = 0;
   foreign_.clear();
+  company_ = 0;
   foldedElsewhere_ = false;
   foldedAt_ = 0;
   unsynced_.clear();
-  history_.clear();
   pending_.clear();
   lastCommitIndex_ = 0;
   lastCommitUndo_.clear();
-  lastLatestUndo_.clear();
   loaded_ = 0;
   wholeEnd_ = 0;
 }
@@ -773,15 +820,20 @@ bool FrameRecord::EarlierImage(std::uint32_t page, std::uint32_t salt1, std::uin
                                std::uint64_t& sum) {
   std::lock_guard lock(mu_);
   Load();
-  const auto it = history_.find(page);
-  if (it == history_.end()) return false;
-  const History& h = it->second;
-  if (h.last.salt1 != salt1 || h.last.salt2 != salt2) {
-    sum = h.last.sum;
+  const auto it = images_.find(page);
+  if (it == images_.end() || it->second.empty()) return false;
+  // Only images taken in since the file was last all there was (an open alone with no log) say what
+  // it held as a generation began: the last one of an earlier generation than (salt1, salt2), or
+  // the one the page's latest generation, when it is that one, began beside.
+  const Image& last = it->second.back();
+  if (last.base != bases_) return false;
+  if (last.salt1 != salt1 || last.salt2 != salt2) {
+    sum = last.sum;
     return true;
   }
-  if (!h.hasBefore) return false;
-  sum = h.before.sum;
+  const Image& first = it->second.front();
+  if ((first.salt1 == last.salt1 && first.salt2 == last.salt2) || first.base != bases_) return false;
+  sum = first.sum;
   return true;
 }
 

@@ -167,6 +167,22 @@ class FrameRecord {
   // stamped (plr_company restamp).
   void Drop();
 
+  // The company's identity (a number of its own, kept in company.db's header and written into its
+  // record): the record of one company is never taken for another's, while company.db and its record
+  // copied together stay one company. 0: none (a company or a record made before it was kept).
+  //
+  // As the company opens in this process, before anything reads the record: a record the process
+  // read or holds open that is no longer the file under the record's name (removed, or another put
+  // there) is let go, and the file there is read anew.
+  void Reattach();
+  // The identity the record holds (0: none).
+  std::uint32_t Company();
+  // Once the company is open in this process, `company` its identity: the record is held open from
+  // here on (a record removed while the company is open then stays the one every workstation that had
+  // it open writes). With `make` (the company opened alone, to be written) the record is made when it
+  // is not there, and it is given the identity when it holds none (a record made before it was kept).
+  void Opened(std::uint32_t company, bool make);
+
   // One entry as it lies in the file.
   struct RawEntry;
 
@@ -187,7 +203,8 @@ class FrameRecord {
   bool Write(const RawEntry& r);
   // Reads the entries appended since the last read (every process's). Under mu_.
   void Load();
-  bool OpenForWriting();
+  // Opens the record for appending, made when it is not there and `make`.
+  bool OpenForWriting(bool make = true);
   // Completes a record that is not a whole number of entries (its last one torn) with blanks.
   void PadToWholeEntries();
   // Writes the record's first entry (a record just made or emptied).
@@ -221,26 +238,33 @@ class FrameRecord {
   int readFd_ = -1;
   bool dirty_ = false;
   off_t loaded_ = 0;
-  off_t wholeEnd_ = 0;           // where the last whole entry read ends
-  std::uint64_t beginning_ = 0;  // the first entry's number of the record as it was read
+  off_t wholeEnd_ = 0;               // where the last whole entry read ends
+  std::uint64_t beginning_ = 0;      // the first entry's number of the record as it was read
+  std::uint32_t company_ = 0;        // the company's identity the record holds, as it was read
+  std::uint32_t companyOfFile_ = 0;  // company.db's, as the company was last opened in this process
   std::unordered_set<std::uint32_t> foreign_;
   bool foldedElsewhere_ = false;
   std::uintmax_t foldedAt_ = 0;  // where the note of the fold lies in the record
   std::uintmax_t applying_ = 0;  // where the entry being taken in lies
-  // The last committed image of each page in the latest generation that wrote it, and in the one
-  // before; frames of the generation being read until their commit frame's entry.
+  // The committed images a workstation handed to the log of each page, in the log's order: those of
+  // the latest generation that wrote the page, after the last one of the generation before it (the
+  // earlier ones are let go as a new generation's first image of the page is taken in). One list
+  // answers both what a file page may hold (Vouches) and what the file held of it as a generation
+  // began (EarlierImage).
   struct Image {
     std::uint32_t salt1 = 0, salt2 = 0;
     std::uint64_t sum = 0;
     std::uint32_t commit = 0;  // the commit frame of the transaction that wrote it
+    std::uint32_t base = 0;    // the notes that the file was all there was (kBase) read before it
     bool synced = false;       // the log was noted synced through that commit frame
   };
-  struct History {
-    Image last, before;
-    bool known = false;
-    bool hasBefore = false;
-  };
-  std::unordered_map<std::uint32_t, History> history_;
+  std::unordered_map<std::uint32_t, std::vector<Image>> images_;
+  // The notes that the company was opened with no log beside it, read so far: an image taken in
+  // before the last of them says nothing of what the file held as a later generation began.
+  std::uint32_t bases_ = 0;
+  // Takes a committed entry of generation (salt1, salt2), its transaction ending at frame `commit`,
+  // into the images of its page (under mu_).
+  void TakeImage(std::uint32_t salt1, std::uint32_t salt2, std::uint32_t commit, const Entry& entry);
   std::uint32_t pendingSalt1_ = 0, pendingSalt2_ = 0;
   std::map<std::uint32_t, Entry> pending_;
   // The frames of the transaction this process is writing, not yet committed: its generation and
@@ -260,22 +284,18 @@ class FrameRecord {
     std::uint32_t salt1 = 0, salt2 = 0, index = 0;
   };
   Note syncedNote_;
-  // The last commit taken into the history (its generation, its commit frame and what it changed):
-  // a later entry of that generation at or before its commit frame shows it never reached the log
-  // (its process was killed between the entry and the frame), and it is undone.
+  // The last commit taken into the images (its commit frame and what it changed there): a later entry
+  // of its generation at or before its commit frame shows it never reached the log (its process was
+  // killed between the entry and the frame), and it is undone. Each change is an image added to a
+  // page's list (undone by taking it off), or the list let go of its earlier generation's images as
+  // the new generation's first came in (kept to be put back).
   std::uint32_t lastCommitIndex_ = 0;
-  std::vector<std::pair<std::uint32_t, History>> lastCommitUndo_;
-  // The committed images a workstation handed to the log of each page: those of its latest
-  // generation, after the last of the generation before (kept whatever kBase says).
-  std::unordered_map<std::uint32_t, std::vector<Image>> committed_;
-  // What the last commit taken in changed there: an image added (undone by taking it off), or the
-  // images before it were collapsed at a new generation (kept to be put back).
-  struct LatestUndo {
+  struct Undo {
     std::uint32_t page;
     bool collapsed;
     std::vector<Image> before;
   };
-  std::vector<LatestUndo> lastLatestUndo_;
+  std::vector<Undo> lastCommitUndo_;
   // The commits of the generation being read that no note of a completed sync of the log covers yet:
   // each commit frame and the pages it wrote.
   std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> unsynced_;

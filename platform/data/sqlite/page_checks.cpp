@@ -552,6 +552,7 @@ HeaderFacts HeaderOf(sqlite3* db) {
   facts.read = true;
   facts.checked = Checked(layout);
   facts.marked = layout.marked;
+  facts.company = layout.company;
   return facts;
 }
 

@@ -75,6 +75,9 @@ struct HeaderFacts {
   bool read = false;     // the header could be read
   bool checked = false;  // its pages reserve room for the checksum
   bool marked = false;   // it carries kCheckedCompanyId
+  // The company's identity it carries in its user version (a random number a checked company is
+  // given with its mark, which the engine keeps in every copy of the file); 0: none.
+  std::uint32_t company = 0;
   // Marked as checked but reserving no room for the checksum: the header is damaged.
   bool Damaged() const { return read && marked && !checked; }
 };

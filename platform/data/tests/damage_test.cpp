@@ -872,11 +872,12 @@ TEST_F(DamageTest, FilesPlantedAsTheLogAreRefusedWithoutWaiting) {
 }
 
 // The layer's record beside the company (company.db-frames) as anything but this company's own
-// writable file: a pipe, a link to another company's record, a hard link to it, a file larger than the
-// record of any company's log could need (sparse, past a limit set low for the test), one that a user
-// who can write the company cannot write. The open is refused at once naming company.db-frames, never
-// told as pages another program changed nor as a disk that could not be written (as a save then was);
-// the engine's own shell reads the company whole meanwhile, and it opens once the file is gone.
+// writable file: a pipe, a link to another company's record, a hard link to it, a copy of it, a file
+// larger than the record of any company's log could need (sparse, past a limit set low for the test),
+// one that a user who can write the company cannot write. The open is refused at once naming
+// company.db-frames, never told as pages another program changed nor as a disk that could not be written (as
+// a save then was); the engine's own shell reads the company whole meanwhile, and it opens once the file is
+// gone.
 TEST_F(DamageTest, ARecordThatCannotBeThisCompanysIsNamed) {
   if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
   MakeCompany();
@@ -910,6 +911,8 @@ TEST_F(DamageTest, ARecordThatCannotBeThisCompanysIsNamed) {
        " is a link, not a regular file"},
       {"a hard link to another company's record", [&] { fs::create_hard_link(anotherRecord, record); },
        " is not this company's record: it is linked to another file"},
+      {"a copy of another company's record", [&] { fs::copy_file(anotherRecord, record); },
+       " is not this company's record: it was written for another company"},
       {"larger than any log could need",
        [&] {
          std::ofstream(record).close();

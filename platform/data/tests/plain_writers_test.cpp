@@ -130,9 +130,10 @@ class PlainWritersTest : public CompanyFolderTest {
     MakeCompanyOf(3000);
   }
 
-  // What the next open is told, after its sweep.
-  std::string OpenAndCheck() {
-    if (Company::Open(folder_) != Status::kOk) return "refused: " + LastError().Message();
+  // What the next open (of the company in `folder`, the test's own when empty) is told, after its sweep.
+  std::string OpenAndCheck(const fs::path& folder = {}) {
+    if (Company::Open(folder.empty() ? folder_ : folder) != Status::kOk)
+      return "refused: " + LastError().Message();
     Company::WaitForCheck();
     sqlite::WaitForSweeps();
     return Company::Damaged() ? db::DamageMessage() : "sound";
@@ -902,6 +903,106 @@ TEST_F(PlainWritersTest, WhatAProcessKeepsOfTheRecordIsBounded) {
   EXPECT_GE(logs, 8u) << "the log began again after checkpoints";
   EXPECT_GT(written, 10000u);
   EXPECT_LT(record.EntriesHeld(), written / 2) << written << " entries written";
+}
+
+// The layer's record removed while a workstation has the company open: that workstation writes on
+// into the record it holds open, so its saves stay vouched for. Another workstation's open is refused
+// naming company.db-frames (it would make a record of its own, and each would take the other's pages
+// for another program's change). Closed, the workstation folds its saves in and the company opens
+// sound; killed, the next open names the missing record beside the log that holds its saves (never
+// pages "changed by another program"), the engine's shell reads every save, and plr_company restamp
+// accepts them.
+TEST_F(PlainWritersTest, ARecordRemovedWhileAWorkstationHasTheCompanyOpenIsNamed) {
+  const std::string record = db().string() + sqlite::kFrameRecordSuffix;
+  std::set<std::string> saved;
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "the workstation killed" : "the workstation closed");
+    const std::string prefix = killed ? "k" : "c";
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    auto save = [&](const std::string& id) {
+      EXPECT_EQ(saving.Do("save " + id), "ok");
+      saved.insert(id);
+    };
+    for (int i = 0; i < 5; ++i) save(prefix + "a" + std::to_string(i));
+    ASSERT_TRUE(fs::remove(record));
+    {
+      Workstation another(folder_);
+      const std::string said = another.Do("open");
+      EXPECT_NE(said.find(record + " is missing while the company is open on a workstation"),
+                std::string::npos)
+          << said;
+      EXPECT_EQ(said.find("changed by another program"), std::string::npos) << said;
+    }
+    for (int i = 0; i < 5; ++i) save(prefix + "b" + std::to_string(i));
+    const std::size_t rows = 3000 + saved.size();
+    if (!killed) {
+      EXPECT_EQ(saving.End(), 0);
+      EXPECT_EQ(OpenAndCheck(), "sound");
+      EXPECT_EQ(ItemIds().size(), rows);
+      Company::Close();
+      continue;
+    }
+    EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+    EXPECT_EQ(Shell(db(), "SELECT count(*) FROM ITEM", true), std::to_string(rows) + "\n");
+    const std::string said = OpenAndCheck();
+    EXPECT_NE(said.find(record + " is missing, and " + log().string() + " holds saves only it can vouch for"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("changed by another program"), std::string::npos) << said;
+    Company::Close();
+    RestampAndOpenSound(saved, rows);
+  }
+}
+
+// A record written before companies kept an identity (none in it) beside the log of a killed
+// workstation: taken as before, every save there, and given the company's identity as the company
+// opens alone. A company's folder copied whole (company.db, its log and its record) is still one
+// company: it opens sound in its new place with every save.
+TEST_F(PlainWritersTest, ARecordWithoutTheIdentityAndAFolderCopiedWholeOpenSound) {
+  const std::string record = db().string() + sqlite::kFrameRecordSuffix;
+  // The record put back as one written before: its entries of the company's identity ("PLRC", the
+  // machine's order) blanked.
+  auto blankTheIdentity = [&record] {
+    std::string bytes = testlib::FileContents(record);
+    int blanked = 0;
+    for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
+      if (bytes.compare(at, 4, "CRLP") != 0) continue;
+      bytes.replace(at, 32, std::string(32, '\0'));
+      ++blanked;
+    }
+    std::ofstream(record + ".old", std::ios::binary) << bytes;
+    fs::rename(record + ".old", record);
+    return blanked;
+  };
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save o" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+  }
+  ASSERT_GT(blankTheIdentity(), 0);
+  EXPECT_EQ(OpenAndCheck(), "sound");
+  EXPECT_EQ(ItemIds().size(), 3005u);
+  Company::Close();
+  EXPECT_NE(testlib::FileContents(record).find("CRLP"), std::string::npos) << "given the identity";
+
+  {
+    Workstation saving(folder_);
+    ASSERT_EQ(saving.Do("open"), "ok");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(saving.Do("save w" + std::to_string(i)), "ok");
+    EXPECT_EQ(saving.End(true), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(fs::exists(log()));
+  const fs::path copied = folder_.parent_path() / (folder_.filename().string() + "-copied");
+  fs::remove_all(copied);
+  fs::create_directories(copied);
+  for (const std::string suffix : {"", "-wal", sqlite::kFrameRecordSuffix})
+    fs::copy_file(db().string() + suffix, (copied / Company::kDatabaseName).string() + suffix);
+  EXPECT_EQ(OpenAndCheck(copied), "sound");
+  EXPECT_EQ(ItemIds().size(), 3010u);
+  Company::Close();
+  fs::remove_all(copied);
 }
 
 }  // namespace
