@@ -8,7 +8,8 @@
 // A click beside an entry's completion popup reaches the control under the mouse, and the window's
 // keys pressed while it shows reach the window; keys typed into a Locate box the focus skips stay
 // there while it shows. An Alt+key that names no control types nothing; a locator past the last row
-// selects the last row.
+// selects the last row. The keyboard given back to a window between two keys, late, leaves what is
+// being typed into an editable combo as the keys before left it.
 #include <unistd.h>
 
 #include <QAbstractItemView>
