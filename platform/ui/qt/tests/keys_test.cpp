@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -572,6 +573,20 @@ window SpeedForm "Speed" at(0,0,260,130)
 end
 )";
 
+// The completions an item entry offers for what is typed: the items that start with it, BOLT and
+// BOLTS.
+std::function<std::vector<std::string>(int, std::string_view)> ItemCompletions(int item) {
+  return [item](int control, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const char* v : {"BOLT", "BOLTS"}) {
+      if (control == item && core::Upper(std::string(v)).rfind(core::Upper(std::string(prefix)), 0) == 0) {
+        out.emplace_back(v);
+      }
+    }
+    return out;
+  };
+}
+
 // A form that fills in an item's place when the item is accepted (as the stock forms fill in the
 // item's default location), starting as an addition; the item entry offers completions (a popup
 // under it while the user types).
@@ -582,15 +597,7 @@ class SpeedFormWindow : public WindowManager {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     if (OpenWindow(def_) != Level::kBenign) return Level::kFatal;
     window().SetValue(Id("?Kind"), std::string("A"));
-    window().completions = [item = Id("?Item")](int control, std::string_view prefix) {
-      std::vector<std::string> out;
-      for (const char* v : {"BOLT", "BOLTS"}) {
-        if (control == item && core::Upper(std::string(v)).rfind(core::Upper(std::string(prefix)), 0) == 0) {
-          out.emplace_back(v);
-        }
-      }
-      return out;
-    };
+    window().completions = ItemCompletions(Id("?Item"));
     window().Alert(Id("?Item"), key::kF2);
     AddCloseButton(Id("?Cancel"), response::kCancelled);
     return Level::kBenign;
@@ -909,15 +916,7 @@ class CategoryFormWindow : public WindowManager {
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     if (OpenWindow(def_) != Level::kBenign) return Level::kFatal;
-    window().completions = [item = Id("?Item")](int control, std::string_view prefix) {
-      std::vector<std::string> out;
-      for (const char* v : {"BOLT", "BOLTS"}) {
-        if (control == item && core::Upper(std::string(v)).rfind(core::Upper(std::string(prefix)), 0) == 0) {
-          out.emplace_back(v);
-        }
-      }
-      return out;
-    };
+    window().completions = ItemCompletions(Id("?Item"));
     AddCloseButton(Id("?Cancel"), response::kCancelled);
     return Level::kBenign;
   }
