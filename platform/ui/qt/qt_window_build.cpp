@@ -592,6 +592,8 @@ void QtRenderer::View::HookFocus(int id, QWidget* widget) {
     }
   };
   auto hook = [this, id, byUser](QEvent* e) {
+    if (e->type() == QEvent::FocusOut || e->type() == QEvent::FocusIn)
+      KeepEdit(id, *static_cast<QFocusEvent*>(e));
     // The focus a window opens with is the model's, given as the window is activated, which selects
     // nothing in Qt: an entry's text is selected as after a Tab (an offered number is typed over).
     if (e->type() == QEvent::FocusIn && !openingFocusShown) {
@@ -616,6 +618,35 @@ void QtRenderer::View::HookFocus(int id, QWidget* widget) {
   if (const EditText e = EditOf(widget); e.line && e.line != widget) {
     e.line->installEventFilter(new EventHook(hook, e.line));
   }
+}
+
+void QtRenderer::View::KeepEdit(int id, const QFocusEvent& e) {
+  const EditText edit = EditFor(id);
+  const bool stays = edit && Live(id) && w.focus() == id;
+  if (e.type() == QEvent::FocusIn) {
+    if (kept.id != id) return;
+    kept.id = 0;
+    if (!stays || edit.Text() != kept.text) return;
+    if (kept.backwards) {
+      edit.line->setSelection(kept.to, kept.from - kept.to);
+    } else {
+      edit.Select(kept.from, kept.to);
+    }
+    return;
+  }
+  if (!stays) return;
+  switch (e.reason()) {
+    case Qt::MouseFocusReason:     // a click into another control: the model follows (UserFocus)
+    case Qt::ShortcutFocusReason:  // an access key, likewise
+    case Qt::MenuBarFocusReason:
+    case Qt::PopupFocusReason:  // a popup of the control's own (its completions, its list) opens
+      return;
+    default:
+      break;
+  }
+  const auto [from, to] = edit.Selection();
+  kept = {id, edit.Text(), from, to,
+          edit.line != nullptr && to > from && edit.line->cursorPosition() == from};
 }
 
 void QtRenderer::View::Place(const Control& c, QWidget* widget) {

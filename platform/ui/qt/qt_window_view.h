@@ -26,6 +26,14 @@ struct QtRenderer::View {
   // Scrolled images: the point of the picture at the view's top left that model and widget last
   // agreed on (dialog units).
   std::map<int, std::pair<int, int>> scrolls;
+  // What an edit control the window's focus stays on showed when the keyboard left it without the
+  // user (KeepEdit): its text and selection ([from, to), `backwards` when the caret is at `from`).
+  struct KeptEdit {
+    int id = 0;
+    QString text;
+    int from = 0, to = 0;
+    bool backwards = false;
+  } kept;
   // The model's count of the focus it gave (Window::focusGiven), as last shown.
   unsigned long focusGiven = 0;
   TypeAhead* typeAhead = nullptr;  // the renderer's keys typed ahead of its windows
@@ -121,6 +129,12 @@ struct QtRenderer::View {
   // what was typed into the control left is accepted, and the model's focus follows. Focus that
   // goes to another window (a message, a lookup) or that the model itself set leaves both alone.
   void HookFocus(int id, QWidget* widget);
+  // The keyboard taken from an edit control the window's focus stays on, by a focus change the
+  // user did not cause (the window system activating a window late, Qt handing the focus on to
+  // another entry), and given back: the control shows again the text and selection it had, so the
+  // keys typed next land where the keys before them left the caret. Qt drops the selection
+  // meanwhile (an editable combo's inline completion taken, the rest of a word typed mid-text).
+  void KeepEdit(int id, const QFocusEvent& e);
 
   // The left button on a list's rows (qt_list_mouse.cpp): a press selects the row under it, a
   // double click acts as the row's Enter, and a list with drag ids starts a drag of the row pressed

@@ -8,7 +8,8 @@
 // A click beside an entry's completion popup reaches the control under the mouse, and the window's
 // keys pressed while it shows reach the window; keys typed into a Locate box the focus skips stay
 // there while it shows. An Alt+key that names no control types nothing; a locator past the last row
-// selects the last row.
+// selects the last row. The keyboard given back to a window between two keys, late, leaves what is
+// being typed into an editable combo as the keys before left it.
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -571,6 +573,20 @@ window SpeedForm "Speed" at(0,0,260,130)
 end
 )";
 
+// The completions an item entry offers for what is typed: the items that start with it, BOLT and
+// BOLTS.
+std::function<std::vector<std::string>(int, std::string_view)> ItemCompletions(int item) {
+  return [item](int control, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const char* v : {"BOLT", "BOLTS"}) {
+      if (control == item && core::Upper(std::string(v)).rfind(core::Upper(std::string(prefix)), 0) == 0) {
+        out.emplace_back(v);
+      }
+    }
+    return out;
+  };
+}
+
 // A form that fills in an item's place when the item is accepted (as the stock forms fill in the
 // item's default location), starting as an addition; the item entry offers completions (a popup
 // under it while the user types).
@@ -581,15 +597,7 @@ class SpeedFormWindow : public WindowManager {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     if (OpenWindow(def_) != Level::kBenign) return Level::kFatal;
     window().SetValue(Id("?Kind"), std::string("A"));
-    window().completions = [item = Id("?Item")](int control, std::string_view prefix) {
-      std::vector<std::string> out;
-      for (const char* v : {"BOLT", "BOLTS"}) {
-        if (control == item && core::Upper(std::string(v)).rfind(core::Upper(std::string(prefix)), 0) == 0) {
-          out.emplace_back(v);
-        }
-      }
-      return out;
-    };
+    window().completions = ItemCompletions(Id("?Item"));
     window().Alert(Id("?Item"), key::kF2);
     AddCloseButton(Id("?Cancel"), response::kCancelled);
     return Level::kBenign;
@@ -885,6 +893,88 @@ TEST_F(KeyEntry, TheWindowsKeysPressedWhileACompletionPopupShowsReachTheWindow) 
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
     if (pressed == Qt::Key_F10) EXPECT_EQ(form.saved, "bo");
   }
+}
+
+constexpr const char* kCategoryForm = R"(
+window CategoryForm "Category" at(0,0,260,100)
+  prompt "&Item:" at(8,8,40,10)
+  entry ?Item use(LOC:Item) at(50,8,80,10) picture(@s20) upr
+  prompt "Ca&tegory:" at(8,22,40,10)
+  combo ?Category use(LOC:Category) at(50,22,120,10) picture(@s30) from(Consumables|Fasteners & Support|Fittings)
+  prompt "&Place:" at(8,36,40,10)
+  entry ?Place use(LOC:Place) at(50,36,60,10) picture(@s10) upr
+  button ?Save "&Save" at(50,70,45,14) key(F10Key)
+  button ?Cancel "Cancel" at(100,70,45,14)
+end
+)";
+
+// A form with an item entry that offers completions (a popup under it while the user types) and an
+// editable combo of categories after it, which completes what is typed inline from its list.
+class CategoryFormWindow : public WindowManager {
+ public:
+  explicit CategoryFormWindow(const WindowDef& def) : WindowManager("CategoryForm"), def_(def) {}
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    if (OpenWindow(def_) != Level::kBenign) return Level::kFatal;
+    window().completions = ItemCompletions(Id("?Item"));
+    AddCloseButton(Id("?Cancel"), response::kCancelled);
+    return Level::kBenign;
+  }
+
+ private:
+  const WindowDef& def_;
+};
+
+// The keyboard taken from the category by the window system and given back between two keys, as
+// under load: the item's completion popup shown and closed by the keys typed at speed before the
+// system's activation of it arrives, so the popup becomes the active window after it closed, with
+// the keyboard noted on its entry; then the form's own activation arrives and gives the keyboard to
+// the item, and the next key goes back to the category. What is typed goes on where the keys before
+// it left the caret, inside the inline completion the combo shows ("Fasteners & Support" with
+// "steners & Support" selected after "Fa"); the selection was dropped and the rest of the name
+// landed mid-text.
+TEST_F(KeyEntry, TheKeyboardGivenBackBetweenTwoKeysLeavesTheComboAsTyped) {
+  const ResourceFile defs = ResourceFile::Parse(kCategoryForm, "category.win");
+  CategoryFormWindow form(defs.Get("CategoryForm"));
+  driver_.In("CategoryForm")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?Item"), "click into the item")
+      .Do(
+          [&](Window& w) {
+            // As the window system hands them on, with no pause between them for its own events: to
+            // the item, then to its popup.
+            auto* item = qobject_cast<QLineEdit*>(Widget(w, "?Item"));
+            QTest::keyClick(item, 'b');
+            QAbstractItemView* popup = item->completer()->popup();
+            ASSERT_TRUE(popup->isVisible()) << "no completion list";
+            QTest::keyClick(popup, 'o');
+            QTest::keyClick(popup, Qt::Key_Tab);
+            QTest::keyClick(popup, 'F');
+            QTest::keyClick(popup, 'a');
+          },
+          "bo, Tab, Fa at speed")
+      .Do(
+          [&](Window& w) {
+            // The form asks for the keyboard back; the window system delivers the popup's activation
+            // and then the form's with the first of the keys that follow. Each key goes to the window
+            // the system has active when it comes.
+            renderer_.WindowWidget(w)->windowHandle()->requestActivate();
+            for (const char key : std::string("steners & Support"))
+              QTest::keyClick(QGuiApplication::focusWindow(), key);
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+          },
+          "the window activated, then the rest of the category and Tab")
+      .Do(
+          [&](Window& w) {
+            EXPECT_EQ(w.Screen(w.Id("?Item")), "BO");
+            EXPECT_EQ(w.Screen(w.Id("?Category")), "Fasteners & Support");
+            ExpectFocus(w, "?Place");
+          },
+          "the category as typed")
+      .Press("?Cancel")
+      .ExpectClose(response::kCancelled);
+  form.Run();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
 // Esc in a message box answers the button that declines ("No", "Cancel"); a box of one button
