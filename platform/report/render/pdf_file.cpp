@@ -558,19 +558,14 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   table.reserve(kPiece + 64);
   char entry[32];
-  try {
-    d.offsets.ForEach([&](std::uint64_t offset) {
-      std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
-      table += entry;
-      if (table.size() >= kPiece) {
-        d.Write(table);
-        table.clear();
-      }
-    });
-  } catch (const std::runtime_error& e) {
-    if (dynamic_cast<const RenderError*>(&e) != nullptr) throw;
-    throw RenderError("cannot write the PDF file " + d.path.string() + ": " + e.what());
-  }
+  d.offsets.ForEach([&](std::uint64_t offset) {
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+    table += entry;
+    if (table.size() >= kPiece) {
+      d.Write(table);
+      table.clear();
+    }
+  });
   table += "trailer\n<< /Size " + std::to_string(d.offsets.size()) + " /Root 1 0 R /Info " +
            std::to_string(infoId) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   d.Write(table);

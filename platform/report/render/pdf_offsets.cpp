@@ -1,12 +1,13 @@
 #include "platform/report/render/pdf_offsets.h"
 
+#include "platform/report/render/render.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 namespace plr::report::pdf {
@@ -28,6 +29,13 @@ int ObjectOffsets::NewId() {
 void ObjectOffsets::Set(int id, std::uint64_t offset) {
   const auto at = static_cast<std::size_t>(id);
   Block& block = blocks_[at / blockIds_];
+  if (block.offsets == nullptr) {
+    // Gone out already (an id written twice counted twice): the entry is written where it lies.
+    const std::uint64_t bytes = offset;
+    if (::pwrite(fd_, &bytes, sizeof bytes, static_cast<off_t>(at * sizeof bytes)) != sizeof bytes)
+      throw RenderError(std::string("cannot keep the PDF's object offsets: ") + std::strerror(errno));
+    return;
+  }
   block.offsets[at % blockIds_] = offset;
   // A block goes out once each of its ids is written (so given: ids are given in order). An object is
   // written once; an id never written keeps its block in memory.
@@ -72,8 +80,8 @@ void ObjectOffsets::ForEach(const std::function<void(std::uint64_t)>& each) cons
         const ssize_t n = ::pread(fd_, p + done, bytes - done, static_cast<off_t>(index * bytes + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
-          throw std::runtime_error(std::string("cannot read back the PDF's object offsets: ") +
-                                   (n < 0 ? std::strerror(errno) : "the work file is short"));
+          throw RenderError(std::string("cannot read back the PDF's object offsets: ") +
+                            (n < 0 ? std::strerror(errno) : "the work file is short"));
         done += static_cast<std::size_t>(n);
       }
       offsets = read.data();

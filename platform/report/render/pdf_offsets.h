@@ -29,7 +29,7 @@ class ObjectOffsets {
   void Set(int id, std::uint64_t offset);
   std::size_t size() const { return count_; }  // ids given, with 0
   std::size_t BlocksKept() const;              // blocks in memory (for tests)
-  // Calls `each(offset)` for ids 1 .. size()-1 in order. Throws std::runtime_error when a block written
+  // Calls `each(offset)` for ids 1 .. size()-1 in order. Throws RenderError when a block written
   // out cannot be read back.
   void ForEach(const std::function<void(std::uint64_t)>& each) const;
 

@@ -769,11 +769,16 @@ TEST(PdfObjectOffsets, BlocksWrittenOutComeBackInIdOrder) {
     offsets.Set(37, std::uint64_t{5} << 32);  // past 4 GiB
     // Blocks of ids 0-3 .. 36-39: ten; 28-31 waits for 30, 36-39 for ids not yet given.
     EXPECT_EQ(offsets.BlocksKept(), c.folder ? 2u : 10u);
+    // An id written again after its block went out lands where it lies.
+    offsets.Set(2, 777);
     std::vector<std::uint64_t> back;
     offsets.ForEach([&](std::uint64_t o) { back.push_back(o); });
     ASSERT_EQ(back.size(), 37u);
     for (int i = 1; i <= 36; ++i)
-      EXPECT_EQ(back[static_cast<std::size_t>(i - 1)], i == 30 ? 0u : 1000u + static_cast<unsigned>(i)) << i;
+      EXPECT_EQ(back[static_cast<std::size_t>(i - 1)], i == 30  ? 0u
+                                                       : i == 2 ? 777u
+                                                                : 1000u + static_cast<unsigned>(i))
+          << i;
     EXPECT_EQ(back.back(), std::uint64_t{5} << 32);
     // The work file has no name: nothing is left in the folder.
     EXPECT_TRUE(std::filesystem::is_empty(dir));
