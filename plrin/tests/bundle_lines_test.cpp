@@ -117,6 +117,22 @@ class BundleLines : public PostingSetTest {
   struct Commitments {
     Decimal wire, box, screw, kit;
   };
+  // The ticket listing of the first set made as a run does, and its lines and totals as printed.
+  static std::pair<reports::TicketListing, std::vector<std::string>> Listing() {
+    pd::POLIMITSRecord set;
+    set.Report = reports::kTicketListKey;
+    reports::TicketListing t = reports::ComputeTicketList(set);
+    std::vector<std::string> printed;
+    for (const reports::TicketListEntry& e : t.entries) {
+      if (e.kind == reports::TicketListEntry::kTotals) {
+        printed.push_back("totals " + e.quantity.ToString(2) + " " + e.price.ToString(2));
+      } else if (e.kind == reports::TicketListEntry::kLine) {
+        printed.push_back(e.item + " " + e.quantity.ToString(2) + " " + e.price.ToString(2) +
+                          (e.counted ? "" : " (not counted)"));
+      }
+    }
+    return {std::move(t), std::move(printed)};
+  }
   static Commitments Held() {
     return {Committed("WIRE", "MAIN", "A1"), Committed("BOX", "MAIN", "B2"), Committed("SCREW", "MAIN", "A1"),
             Committed("KIT", "MAIN", "A1")};
@@ -396,24 +412,14 @@ TEST_P(BundleLines, TheTicketListingCountsEachMovementOnce) {
   const siblings::PostingResult r = Post(pd::kPostPickTickets);
   ASSERT_TRUE(r.ok) << r.message;
   ExpectInvariant();
-  pd::POLIMITSRecord set;
-  set.Report = reports::kTicketListKey;
-  const reports::TicketListing t = reports::ComputeTicketList(set);
-  std::vector<std::string> printed;
-  for (const reports::TicketListEntry& e : t.entries) {
-    if (e.kind == reports::TicketListEntry::kTotals) {
-      printed.push_back("totals " + e.quantity.ToString(2) + " " + e.price.ToString(2));
-    } else if (e.kind == reports::TicketListEntry::kLine) {
-      printed.push_back(e.item + " " + e.quantity.ToString(2) + " " + e.price.ToString(2));
-    }
-  }
+  const auto [t, printed] = Listing();
   if (param() == 0) {
     // Three kits (two for the job, one moved) are 6 WIRE, 3 BOX and 36 SCREW worth 9 + 12 + 3.60;
     // five more wires for the job are worth 7.50.
-    EXPECT_EQ(printed,
-              (std::vector<std::string>{"KIT 2.00 16.40", "KIT 1.00 8.20", "WIRE 5.00 7.50", "BOX 2.00 8.00",
-                                        "SCREW 24.00 2.40", "WIRE 4.00 6.00", "BOX 1.00 4.00",
-                                        "SCREW 12.00 1.20", "WIRE 2.00 3.00", "totals 50.00 32.10"}));
+    EXPECT_EQ(printed, (std::vector<std::string>{
+                           "KIT 2.00 16.40 (not counted)", "KIT 1.00 8.20 (not counted)", "WIRE 5.00 7.50",
+                           "BOX 2.00 8.00", "SCREW 24.00 2.40", "WIRE 4.00 6.00", "BOX 1.00 4.00",
+                           "SCREW 12.00 1.20", "WIRE 2.00 3.00", "totals 50.00 32.10"}));
     EXPECT_EQ(t.totalQuantity, D("50"));
     EXPECT_EQ(t.grandTotal, D("32.1"));
   } else {
@@ -474,18 +480,7 @@ TEST_P(BundleLines, TheTicketListingCountsWhatWasPostedWhateverTheItemIsToday) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.change();
-    pd::POLIMITSRecord set;
-    set.Report = reports::kTicketListKey;
-    const reports::TicketListing t = reports::ComputeTicketList(set);
-    std::vector<std::string> printed;
-    for (const reports::TicketListEntry& e : t.entries) {
-      if (e.kind == reports::TicketListEntry::kTotals) {
-        printed.push_back("totals " + e.quantity.ToString(2) + " " + e.price.ToString(2));
-      } else if (e.kind == reports::TicketListEntry::kLine) {
-        printed.push_back(e.item + " " + e.quantity.ToString(2) + " " + e.price.ToString(2) +
-                          (e.counted ? "" : " (not counted)"));
-      }
-    }
+    const auto [t, printed] = Listing();
     if (param() != 0) {
       // The listing reads the first set only.
       EXPECT_EQ(printed, std::vector<std::string>{});
