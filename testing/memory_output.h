@@ -24,7 +24,7 @@ class MemoryOutput : public report::ReportOutput {
     pages += static_cast<int>(job.pages.size());
     return report::OutputResult::Ok();
   }
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+  report::OutputResult WritePdf(const core::PageList&, const std::filesystem::path&,
                                 const std::string&) override {
     return report::OutputResult::Failed("no PDF here");
   }

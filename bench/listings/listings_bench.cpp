@@ -137,7 +137,7 @@ class CountingOutput : public report::ReportOutput {
     if (job.pages.size() > 1) bench::DumpPageWhenAsked(job.pages[1], dumpName_);
     return report::OutputResult::Ok();
   }
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+  report::OutputResult WritePdf(const core::PageList&, const std::filesystem::path&,
                                 const std::string&) override {
     return report::OutputResult::Ok();
   }

@@ -213,8 +213,8 @@ class TimingOutput : public report::ReportOutput {
   // The previewer: the first and the last page drawn as it draws a page, then "Generate PDF File".
   report::PreviewChoice Preview(const report::PreviewRequest& request) override {
     Started();
-    for (const fs::path* p : {&request.pages.front(), &request.pages.back()}) {
-      const QImage image = report::RenderPageImage(report::ReadPageFile(*p), 96);
+    for (const fs::path& p : {request.pages.front(), request.pages.back()}) {
+      const QImage image = report::RenderPageImage(report::ReadPageFile(p), 96);
       if (image.isNull()) f.failure = "a page could not be drawn";
     }
     prompter_.file = folder_ / (name_ + ".pdf");
@@ -227,7 +227,7 @@ class TimingOutput : public report::ReportOutput {
     Started();
     return WritePdf(job.pages, folder_ / (name_ + ".pdf"), job.title);
   }
-  report::OutputResult WritePdf(const std::vector<fs::path>& pages, const fs::path& out,
+  report::OutputResult WritePdf(const core::PageList& pages, const fs::path& out,
                                 const std::string&) override {
     f.pages = static_cast<int>(pages.size());
     if (keep_) {

@@ -57,7 +57,7 @@ std::vector<std::filesystem::path> PrintRows(RunFolder& folder, int rows) {
     r.Print("Detail");
   }
   r.Close();
-  return r.pages();
+  return r.pages().ToVector();
 }
 
 // Bands per second through layout, formatting and page files (about 50 bands a page).

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/datetime.h"
+#include "platform/core/page_list.h"
 
 namespace plr::env {
 
@@ -111,8 +112,8 @@ class Printer {
   virtual ~Printer() = default;
   // Prints page files of the report engine on the printer the request names, else the default
   // printer, asking for one only where there is no default. kFailed sets `error`.
-  virtual PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages,
-                                  const PrintRequest& request, std::string* error) = 0;
+  virtual PrintOutcome PrintPages(const core::PageList& pages, const PrintRequest& request,
+                                  std::string* error) = 0;
 };
 
 // --- mail ---

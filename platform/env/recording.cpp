@@ -36,8 +36,8 @@ void RecordingLauncher::SetSucceeds(bool succeeds) {
 
 RecordingPrinter::RecordingPrinter(const std::filesystem::path& folder) : folder_(folder) {}
 
-PrintOutcome RecordingPrinter::PrintPages(const std::vector<std::filesystem::path>& pages,
-                                          const PrintRequest& request, std::string* error) {
+PrintOutcome RecordingPrinter::PrintPages(const core::PageList& pages, const PrintRequest& request,
+                                          std::string* error) {
   std::lock_guard lock(mutex_);
   Printed p;
   p.request = request;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/env/env.h"
 #include "platform/env/temporary.h"
 
@@ -46,7 +47,7 @@ class RecordingPrinter : public Printer {
     std::vector<std::filesystem::path> pages;  // copies, kept until the printer ends
   };
   explicit RecordingPrinter(const std::filesystem::path& folder);
-  PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const PrintRequest& request,
+  PrintOutcome PrintPages(const core::PageList& pages, const PrintRequest& request,
                           std::string* error) override;
   std::vector<Printed> printed() const;
   void SetOutcome(PrintOutcome outcome);

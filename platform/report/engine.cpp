@@ -447,60 +447,12 @@ void Report::FinishPage() {
   if (folder_ != nullptr) {
     // The next page is drawn in a picture the folder has encoded, when it hands one back.
     PagePicture used;
-    KeepPageName(folder_->KeepPage(pageNumber_, std::move(page_), &used));
+    pages_.push_back(folder_->KeepPage(pageNumber_, std::move(page_), &used));
     page_ = std::move(used);
   } else {
-    KeepPageName(writePage_(pageNumber_, page_));
+    pages_.push_back(writePage_(pageNumber_, page_));
   }
   page_.elements.clear();
-}
-
-void Report::KeepPageName(const std::filesystem::path& name) {
-  // A packed page's name is made again from its numbers when asked for: only a name as the pack
-  // makes it is kept as numbers.
-  const auto packed = PackedPageNumber(name.native());
-  if (packed && PackedPageName(packed->first, packed->second) == name.native()) {
-    const auto [pack, page] = *packed;
-    if (!pageRuns_.empty() && pageRuns_.back().count != 0 && pageRuns_.back().pack == pack &&
-        pageRuns_.back().first + pageRuns_.back().count == page) {
-      ++pageRuns_.back().count;
-    } else {
-      pageRuns_.push_back({{}, pack, page, 1});
-    }
-  } else {
-    pageRuns_.push_back({name.native(), 0, 0, 0});
-  }
-  ++pageCount_;
-}
-
-const std::vector<std::filesystem::path>& Report::pages() const {
-  if (pages_.size() == pageCount_) return pages_;
-  // Made to its size: a long run's list is hundreds of thousands of names.
-  pages_.reserve(pageCount_);
-  std::size_t at = 0;
-  for (const PageRun& run : pageRuns_) {
-    const std::size_t n = run.count == 0 ? 1 : run.count;
-    if (at + n <= pages_.size()) {
-      at += n;
-      continue;
-    }
-    for (std::size_t k = pages_.size() - at; k < n; ++k) {
-      if (run.count == 0) {
-        pages_.emplace_back(run.file);
-      } else {
-        pages_.emplace_back(PackedPageName(run.pack, run.first + k));
-      }
-    }
-    at += n;
-  }
-  return pages_;
-}
-
-std::vector<std::filesystem::path> Report::TakePages() {
-  pages();
-  std::vector<PageRun>().swap(pageRuns_);
-  pageCount_ = 0;
-  return std::move(pages_);
 }
 
 void Report::NewPage() {

@@ -44,6 +44,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/core/picture.h"
 #include "platform/core/value.h"
 #include "platform/report/page_picture.h"
@@ -140,10 +141,10 @@ class Report {
   // progress window asks whether pages exist while a long report draws them).
   bool printed() const { return printed_.load(std::memory_order_relaxed); }
   bool closed() const { return closed_; }
-  int pageNumber() const { return pageNumber_; }            // page in print, or the last page
-  const std::vector<std::filesystem::path>& pages() const;  // finished pages in order
-  // The finished pages handed over, the report keeping none: a long report's list is moved, not copied.
-  std::vector<std::filesystem::path> TakePages();
+  int pageNumber() const { return pageNumber_; }          // page in print, or the last page
+  const core::PageList& pages() const { return pages_; }  // finished pages in order
+  // The finished pages handed over, the report keeping none.
+  core::PageList TakePages() { return std::exchange(pages_, {}); }
 
  private:
   struct Group {
@@ -236,18 +237,7 @@ class Report {
   int pageNumber_ = 0;
   std::atomic<bool> printed_{false};
   bool closed_ = false;
-  // The finished pages while the report is made, made paths when they are asked for: a page file by
-  // its name, and the pages of the run's page pack as runs of consecutive pages of one pack (a long
-  // report's hundreds of thousands of pages take a few entries, not a name each).
-  struct PageRun {
-    std::string file;  // a page file's name, when `count` is 0
-    int pack = 0;
-    std::size_t first = 0, count = 0;  // packed pages first .. first + count - 1
-  };
-  void KeepPageName(const std::filesystem::path& name);
-  std::vector<PageRun> pageRuns_;
-  std::size_t pageCount_ = 0;
-  mutable std::vector<std::filesystem::path> pages_;
+  core::PageList pages_;  // the finished pages, consecutive packed pages as runs of numbers
 };
 
 }  // namespace plr::report

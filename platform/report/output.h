@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/core/result.h"
 
 namespace plr::report {
@@ -27,7 +28,7 @@ using OutputResult = core::Result;
 enum class PreviewAction { kEmail, kPdf };
 
 struct PreviewRequest {
-  std::vector<std::filesystem::path> pages;
+  core::PageList pages;
   std::string title = "Preview";
   int zoom = 100;  // percent
   // Extra output buttons offered beside Print.
@@ -57,7 +58,7 @@ struct PreviewChoice {
 };
 
 struct PrintJob {
-  std::vector<std::filesystem::path> pages;
+  core::PageList pages;
   std::string title;  // the job's name in the print queue
   int copies = 1;     // copies go on the job; the printer's own setting is never changed
   std::string printer =
@@ -80,8 +81,8 @@ class ReportOutput {
   virtual OutputResult Print(const PrintJob& job) = 0;
   // Writes the pages, in order and each with its own size, as one PDF file. A failed write leaves
   // no file at `out`.
-  virtual OutputResult WritePdf(const std::vector<std::filesystem::path>& pages,
-                                const std::filesystem::path& out, const std::string& title) = 0;
+  virtual OutputResult WritePdf(const core::PageList& pages, const std::filesystem::path& out,
+                                const std::string& title) = 0;
   virtual OutputResult Email(const MailJob& job) = 0;
   // Writes export rows (TAB-separated fields, one row a line) where the user chooses.
   virtual OutputResult Export(const std::vector<std::string>& rows) = 0;

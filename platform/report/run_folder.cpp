@@ -557,22 +557,6 @@ std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<Pag
   return PackedPageName(p.id, n);
 }
 
-std::string PackedPageName(int pack, std::size_t page) {
-  return "~" + std::to_string(pack) + ":" + std::to_string(page);
-}
-
-std::optional<std::pair<int, std::size_t>> PackedPageNumber(std::string_view text) {
-  if (text.size() < 4 || text[0] != '~') return std::nullopt;
-  const char* const last = text.data() + text.size();
-  int id = 0;
-  std::size_t n = 0;
-  auto r = std::from_chars(text.data() + 1, last, id);
-  if (r.ec != std::errc() || r.ptr == last || *r.ptr != ':') return std::nullopt;
-  r = std::from_chars(r.ptr + 1, last, n);
-  if (r.ec != std::errc() || r.ptr != last || n == 0) return std::nullopt;
-  return std::make_pair(id, n);
-}
-
 namespace {
 
 // Waits for a stopped pack's threads: every page handed in is written.
@@ -795,7 +779,7 @@ std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path) {
   return DecodePageHeader(bytes, path.string());
 }
 
-std::string DumpPages(const std::vector<std::filesystem::path>& pageFiles) {
+std::string DumpPages(const core::PageList& pageFiles) {
   std::string out;
   for (const auto& f : pageFiles) out += DumpPage(ReadPageFile(f));
   return out;

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/env/temporary.h"
 #include "platform/report/page_picture.h"
 
@@ -98,8 +99,8 @@ class RunFolder {
 
 // A packed page's name ("~<pack>:<page>"), and the pack and page a name gives (nullopt when it is
 // no packed page's name): a list of many pages keeps the consecutive pages of one pack as numbers.
-std::string PackedPageName(int pack, std::size_t page);
-std::optional<std::pair<int, std::size_t>> PackedPageNumber(std::string_view name);
+using core::PackedPageName;
+using core::PackedPageNumber;
 
 // The bytes of a packed page (its name as PackPage gave it); nullopt when `name` is not a packed
 // page's name. Throws RunFolderError when its pack is gone or the page cannot be read. Safe from any
@@ -122,6 +123,6 @@ PagePicture ReadPageFile(const std::filesystem::path& path);
 // Reads only the header; nullopt when the file is not a page file (missing or wrong key, short).
 std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path);
 // DumpPage (page_picture.h) of each page file in turn.
-std::string DumpPages(const std::vector<std::filesystem::path>& pageFiles);
+std::string DumpPages(const core::PageList& pageFiles);
 
 }  // namespace plr::report

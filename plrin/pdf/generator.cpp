@@ -262,7 +262,7 @@ class PageReader {
  public:
   // A page to read: its file, and its size in points as drawn (0 when it is not drawn).
   struct Job {
-    const fs::path* file = nullptr;  // in the caller's page list, which outlives the reading
+    fs::path file;  // the page's name in the caller's list
     double width = 0, height = 0;
   };
   // What the writer takes: the page made (`made` set), or its picture, or neither when the file is
@@ -391,14 +391,14 @@ class PageReader {
       std::optional<std::string_view> bytes;
       bool packed = true;
       try {
-        bytes = report::ReadPackedPageInto(*job.file, b.room);
+        bytes = report::ReadPackedPageInto(job.file, b.room);
         packed = bytes.has_value();
       } catch (const std::exception&) {
         bytes.reset();
       }
-      if (!packed && ReadWholeFile(*job.file, b.bytes, b.error)) bytes = b.bytes;
+      if (!packed && ReadWholeFile(job.file, b.bytes, b.error)) bytes = b.bytes;
       if (bytes) {
-        b.name.assign(job.file->native());
+        b.name.assign(job.file.native());
         // Into the thread's picture: its elements and their strings are used again.
         report::DecodePageInto(*bytes, b.picture, b.name);
         decoded = true;
@@ -449,8 +449,8 @@ class PageReader {
 // One GeneratePDF call: batches of pages (one per output file), chunks, merge, final settings.
 class PdfGenerationRun {
  public:
-  PdfGenerationRun(PdfReportGenerator& gen, const std::vector<fs::path>& pages, int pagesPerChunk,
-                   int pagesPerFile, const PdfSecrets* secrets)
+  PdfGenerationRun(PdfReportGenerator& gen, const core::PageList& pages, int pagesPerChunk, int pagesPerFile,
+                   const PdfSecrets* secrets)
       : gen_(gen), s_(gen.settings_), pages_(pages), secrets_(secrets), writer_() {
     pagesPerChunk_ = std::max(0, pagesPerChunk);
     pagesPerFile_ = std::max(0, pagesPerFile);
@@ -500,7 +500,7 @@ class PdfGenerationRun {
     while (static_cast<int>(batch_.size()) < pagesPerBatch_ && taken_ < static_cast<int>(pages_.size())) {
       const int pageIndex = taken_++;
       PageEntry page;
-      page.file = &pages_[static_cast<std::size_t>(pageIndex)];
+      page.file = pages_[static_cast<std::size_t>(pageIndex)];
       page.number = pageIndex + 1;
       if (s_.paperCode != kPaperFromPage) {
         page.width = s_.paperWidth;
@@ -509,8 +509,8 @@ class PdfGenerationRun {
       }
       double tb = 0, lr = 0;
       gen_.parser_.ClearFinds();
-      const PageSizeResult r = gen_.parser_.Parse(static_cast<int>(batch_.size()) + 1, page.width,
-                                                  page.height, tb, lr, *page.file);
+      const PageSizeResult r =
+          gen_.parser_.Parse(static_cast<int>(batch_.size()) + 1, page.width, page.height, tb, lr, page.file);
       if (r.status == PageSizeStatus::kCorrupt) {
         return Failed("page " + std::to_string(page.number) + ": " + r.message);
       }
@@ -560,7 +560,7 @@ class PdfGenerationRun {
         [this](std::size_t i) {
           const BatchPages::Page entry = batch_.At(i);
           PageReader::Job job;
-          job.file = &pages_[static_cast<std::size_t>(entry.number - 1)];
+          job.file = pages_[static_cast<std::size_t>(entry.number - 1)];
           if (entry.width > 0 && entry.height > 0) {
             job.width = entry.landscape ? entry.height : entry.width;
             job.height = entry.landscape ? entry.width : entry.height;
@@ -794,7 +794,7 @@ class PdfGenerationRun {
  private:
   // A page as its header is read, before it joins its batch.
   struct PageEntry {
-    const fs::path* file = nullptr;  // in the caller's page list, which outlives the run
+    fs::path file;  // the page's name in the caller's list
     double width = 0, height = 0;
     int number = 0;  // in the page list, from 1
     bool landscape = false;
@@ -941,7 +941,7 @@ class PdfGenerationRun {
 
   PdfReportGenerator& gen_;
   const PdfGeneratorSettings& s_;
-  const std::vector<fs::path>& pages_;
+  const core::PageList& pages_;
   const PdfSecrets* secrets_;
   // Makes the run's own folder when a chunk or work file first needs it (a file written beside its
   // output never does); false, the run failed, when it cannot be made.
@@ -1069,7 +1069,7 @@ class PdfStatusWindow : public ui::WindowManager {
 
 }  // namespace
 
-PdfRunResult PdfReportGenerator::GeneratePDF(const std::vector<fs::path>& pageFiles, bool showStatus,
+PdfRunResult PdfReportGenerator::GeneratePDF(const core::PageList& pageFiles, bool showStatus,
                                              int pagesPerChunk, int pagesPerFile, const PdfSecrets* secrets) {
   PdfRunResult none;
   if (pageFiles.empty()) {

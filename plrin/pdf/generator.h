@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "plrin/pdf/decorations.h"
 #include "plrin/pdf/markers.h"
 #include "plrin/pdf/pdf_editor.h"
@@ -183,9 +184,8 @@ class PdfReportGenerator {
   // Writes the PDF. pageFiles: the report's page files in page order. showStatus: show the
   // status window with Cancel. pagesPerChunk: pages per temporary chunk (0 all pages of an
   // output file in one). pagesPerFile: split into numbered files of that many pages (0 one file).
-  virtual PdfRunResult GeneratePDF(const std::vector<std::filesystem::path>& pageFiles, bool showStatus,
-                                   int pagesPerChunk = 0, int pagesPerFile = 0,
-                                   const PdfSecrets* secrets = nullptr);
+  virtual PdfRunResult GeneratePDF(const core::PageList& pageFiles, bool showStatus, int pagesPerChunk = 0,
+                                   int pagesPerFile = 0, const PdfSecrets* secrets = nullptr);
 
   // Every file written by the runs since Init, in order.
   const std::vector<std::filesystem::path>& generatedFiles() const { return generated_; }

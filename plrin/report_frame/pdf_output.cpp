@@ -5,8 +5,7 @@
 
 namespace plr::in::reports {
 
-report::OutputResult WriteReportPdf(const std::vector<std::filesystem::path>& pages,
-                                    const std::filesystem::path& out) {
+report::OutputResult WriteReportPdf(const core::PageList& pages, const std::filesystem::path& out) {
   if (pages.empty()) return report::OutputResult::Failed("There are no pages to write.");
   pdf::PdfReportGenerator gen;
   // Pages keep their own size and orientation; the file goes exactly where the caller asked.

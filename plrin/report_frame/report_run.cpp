@@ -217,7 +217,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
   bool delivered = false;
   // The report's own list of its page files, taken from it and lent to each output in turn, never
   // copied (a long report has tens of thousands); `pageList` points at it wherever it is lent.
-  std::vector<std::filesystem::path> pageFiles;
+  core::PageList pageFiles;
   const bool completed = outcome != report::ProgressOutcome::kCancelled;
   if (completed && ctx.reportOpen()) {
     try {
@@ -229,7 +229,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
       return 2;
     }
   }
-  std::vector<std::filesystem::path>* pageList = &pageFiles;
+  core::PageList* pageList = &pageFiles;
   // Prints the pages: the list lent to the print job and taken back. A print that did not happen is
   // told once: the reason the output gave, nothing more when the user cancelled it (or was told).
   auto print = [&] {

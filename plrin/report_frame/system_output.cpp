@@ -41,7 +41,7 @@ report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
   return report::OutputResult::Failed(error.empty() ? "The printer gave no reason." : error);
 }
 
-report::OutputResult SystemReportOutput::WritePdf(const std::vector<std::filesystem::path>& pages,
+report::OutputResult SystemReportOutput::WritePdf(const core::PageList& pages,
                                                   const std::filesystem::path& out,
                                                   const std::string& /*title*/) {
   return WriteReportPdf(pages, out);

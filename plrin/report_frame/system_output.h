@@ -4,6 +4,7 @@
 // when the suite gives none (report::AskMailRecipients), and REPORTEXPORT.
 #pragma once
 
+#include "platform/core/page_list.h"
 #include "platform/report/output.h"
 
 namespace plr::in::reports {
@@ -12,8 +13,8 @@ class SystemReportOutput : public report::ReportOutput {
  public:
   report::PreviewChoice Preview(const report::PreviewRequest& request) override;
   report::OutputResult Print(const report::PrintJob& job) override;
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>& pages,
-                                const std::filesystem::path& out, const std::string& title) override;
+  report::OutputResult WritePdf(const core::PageList& pages, const std::filesystem::path& out,
+                                const std::string& title) override;
   report::OutputResult Email(const report::MailJob& job) override;
   report::OutputResult Export(const std::vector<std::string>& rows) override;
   report::OutputResult Open(const std::filesystem::path& file) override;

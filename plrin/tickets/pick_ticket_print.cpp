@@ -372,8 +372,8 @@ class PickTicketJob : public reports::ReportJob {
 
 }  // namespace
 
-std::vector<std::filesystem::path> BuildPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId,
-                                                   report::RunFolder& folder) {
+core::PageList BuildPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId,
+                               report::RunFolder& folder) {
   const std::optional<PickTicketData> d = ReadPickTicket(set, ticketId);
   if (!d) return {};
   report::Report run(Definition(), folder);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "plrin/domain/tickets/file_set.h"
 
 namespace plr::report {
@@ -34,8 +35,8 @@ int PickTicketPages(int lines);
 
 // Lays out the pick ticket of `ticketId` into page files of `folder`; answers them in order (none
 // when the ticket is not on file).
-std::vector<std::filesystem::path> BuildPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId,
-                                                   report::RunFolder& folder);
+core::PageList BuildPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId,
+                               report::RunFolder& folder);
 
 // Runs the pick ticket of `ticketId` in the report run frame: progress, then the previewer (with its
 // Print, PDF and e-mail buttons; no export) or a direct print, as `previewing` says (default: the

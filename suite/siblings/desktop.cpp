@@ -38,8 +38,7 @@ bool SystemDesktop::SetClipboardText(const std::string&, std::string* error) {
   return false;
 }
 
-PrintOutcome SystemDesktop::PrintPages(const std::vector<std::filesystem::path>&, const PrintRequest&,
-                                       std::string* error) {
+PrintOutcome SystemDesktop::PrintPages(const core::PageList&, const PrintRequest&, std::string* error) {
   if (error) *error = "No printer is available.";
   return PrintOutcome::kFailed;
 }
@@ -56,8 +55,8 @@ bool RecordingDesktop::SetClipboardText(const std::string& text, std::string*) {
   return true;
 }
 
-PrintOutcome RecordingDesktop::PrintPages(const std::vector<std::filesystem::path>& pages,
-                                          const PrintRequest& request, std::string* error) {
+PrintOutcome RecordingDesktop::PrintPages(const core::PageList& pages, const PrintRequest& request,
+                                          std::string* error) {
   Printed p;
   p.request = request;
   p.pages = static_cast<int>(pages.size());
@@ -87,8 +86,8 @@ std::vector<RecordingDesktop::Printed> RecordingDesktop::printed() const {
   return printed_;
 }
 
-env::PrintOutcome DesktopPrinter::PrintPages(const std::vector<std::filesystem::path>& pages,
-                                             const env::PrintRequest& request, std::string* error) {
+env::PrintOutcome DesktopPrinter::PrintPages(const core::PageList& pages, const env::PrintRequest& request,
+                                             std::string* error) {
   return (desktop_ ? *desktop_ : CurrentDesktop()).PrintPages(pages, request, error);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/env/env.h"
 
 namespace plr::siblings {
@@ -29,8 +30,8 @@ class Desktop {
   // Puts text on the clipboard. False with `error` set when there is no clipboard.
   virtual bool SetClipboardText(const std::string& text, std::string* error) = 0;
   // Prints page files of the report engine (asking for the printer). kFailed sets `error`.
-  virtual PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages,
-                                  const PrintRequest& request, std::string* error) = 0;
+  virtual PrintOutcome PrintPages(const core::PageList& pages, const PrintRequest& request,
+                                  std::string* error) = 0;
 };
 
 class SystemDesktop : public Desktop {
@@ -38,7 +39,7 @@ class SystemDesktop : public Desktop {
   explicit SystemDesktop(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
   bool Open(const std::string& target, std::string* error) override;
   bool SetClipboardText(const std::string& text, std::string* error) override;
-  PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const PrintRequest& request,
+  PrintOutcome PrintPages(const core::PageList& pages, const PrintRequest& request,
                           std::string* error) override;
   // The argument list Open runs for a target, the opener first (env::OpenWith: the same checks as
   // env::OpenDocument).
@@ -59,7 +60,7 @@ class RecordingDesktop : public Desktop {
   };
   bool Open(const std::string& target, std::string* error) override;
   bool SetClipboardText(const std::string& text, std::string* error) override;
-  PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const PrintRequest& request,
+  PrintOutcome PrintPages(const core::PageList& pages, const PrintRequest& request,
                           std::string* error) override;
 
   std::vector<std::string> opened() const;
@@ -86,8 +87,8 @@ Desktop& CurrentDesktop();
 class DesktopPrinter : public env::Printer {
  public:
   explicit DesktopPrinter(Desktop* desktop = nullptr) : desktop_(desktop) {}
-  env::PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages,
-                               const env::PrintRequest& request, std::string* error) override;
+  env::PrintOutcome PrintPages(const core::PageList& pages, const env::PrintRequest& request,
+                               std::string* error) override;
 
  private:
   Desktop* desktop_;

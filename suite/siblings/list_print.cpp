@@ -119,7 +119,7 @@ report::ReportDef BuildDefinition(const TextListing& listing, std::vector<int>& 
 
 }  // namespace
 
-std::vector<std::filesystem::path> LayOutListing(const TextListing& listing, report::RunFolder& folder) {
+core::PageList LayOutListing(const TextListing& listing, report::RunFolder& folder) {
   std::vector<int> xs, ws;
   const report::ReportDef def = BuildDefinition(listing, xs, ws);
   report::Report r(def, folder);

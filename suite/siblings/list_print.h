@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "suite/siblings/desktop.h"
 
 namespace plr::report {
@@ -29,7 +30,7 @@ struct TextListing {
 
 // Lays the listing out on pages in the run folder (landscape when the columns are wide) and answers
 // the page files in order. Throws report errors when a page cannot be written.
-std::vector<std::filesystem::path> LayOutListing(const TextListing& listing, report::RunFolder& folder);
+core::PageList LayOutListing(const TextListing& listing, report::RunFolder& folder);
 
 // Lays the listing out in a private run folder and hands the pages to the desktop's printer.
 PrintOutcome PrintListing(const TextListing& listing, const PrintRequest& request, std::string* error);

@@ -207,7 +207,7 @@ QPageLayout LayoutFor(const PageHeader& h) {
 
 }  // namespace
 
-void PaintPages(QPagedPaintDevice& device, const std::vector<std::filesystem::path>& pages, int copies) {
+void PaintPages(QPagedPaintDevice& device, const core::PageList& pages, int copies) {
   if (pages.empty()) return;
   QPainter painter;
   bool started = false;
@@ -232,8 +232,7 @@ void PaintPages(QPagedPaintDevice& device, const std::vector<std::filesystem::pa
   if (!painter.end()) throw RenderError("cannot finish the printout or PDF file");
 }
 
-void WritePdf(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& out,
-              const PdfOptions& options) {
+void WritePdf(const core::PageList& pages, const std::filesystem::path& out, const PdfOptions& options) {
   if (pages.empty()) throw RenderError("no pages to write to " + out.string());
   std::filesystem::path folder = out.parent_path();
   if (folder.empty()) folder = ".";

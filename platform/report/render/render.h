@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/report/page_picture.h"
 
 class QPainter;
@@ -48,7 +49,7 @@ QImage RenderPageImage(const PagePicture& page, double dpi);
 // Paints page files on a paged device (QPdfWriter in the benchmarks' floor), each page with its
 // own size and orientation, the whole run `copies` times. Throws RenderError when the device cannot be
 // painted on, PageFileError when a page file cannot be read.
-void PaintPages(QPagedPaintDevice& device, const std::vector<std::filesystem::path>& pages, int copies = 1);
+void PaintPages(QPagedPaintDevice& device, const core::PageList& pages, int copies = 1);
 
 struct PdfOptions {
   std::string title;
@@ -57,7 +58,6 @@ struct PdfOptions {
 
 // Writes the pages as one PDF file. The file is written beside the target and moved in place when
 // complete: on failure (RenderError, PageFileError) the target is left as it was.
-void WritePdf(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& out,
-              const PdfOptions& options = {});
+void WritePdf(const core::PageList& pages, const std::filesystem::path& out, const PdfOptions& options = {});
 
 }  // namespace plr::report

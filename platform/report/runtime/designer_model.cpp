@@ -461,8 +461,8 @@ bool DesignerModel::SaveAs(const std::filesystem::path& file) {
   return true;
 }
 
-std::vector<std::filesystem::path> DesignerModel::Preview() {
-  std::vector<std::filesystem::path> pages = report_.MakePages();
+core::PageList DesignerModel::Preview() {
+  core::PageList pages = report_.MakePages();
   if (pages.empty()) {
     Refuse(report_.messages().empty() ? "Nothing to Preview." : report_.messages().back());
     return pages;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/report/runtime/design.h"
 #include "platform/report/runtime/expression.h"
 #include "platform/report/runtime/runtime_report.h"
@@ -90,8 +91,8 @@ class DesignerModel {
   bool SaveAs(const std::filesystem::path& file);
   // Runs the design as it stands and hands its pages to the preview function (the report's
   // output when none was given). Answers the pages made.
-  std::vector<std::filesystem::path> Preview();
-  void SetPreviewer(std::function<void(const std::vector<std::filesystem::path>&)> previewer) {
+  core::PageList Preview();
+  void SetPreviewer(std::function<void(const core::PageList&)> previewer) {
     previewer_ = std::move(previewer);
   }
 
@@ -109,7 +110,7 @@ class DesignerModel {
   bool saved_ = false;
   std::string error_;
   std::function<void()> listener_;
-  std::function<void(const std::vector<std::filesystem::path>&)> previewer_;
+  std::function<void(const core::PageList&)> previewer_;
 };
 
 // Width in thousandths of an inch that a picture's text takes at the design's font (an estimate

@@ -504,7 +504,7 @@ bool RuntimeReport::RunRows(bool withWindow) {
   return true;
 }
 
-std::vector<std::filesystem::path> RuntimeReport::MakePages() {
+core::PageList RuntimeReport::MakePages() {
   messages_.clear();
   PRINTPREVIEWQUEUE.clear();
   RECORDCOUNTER = 0;

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/report/engine.h"
 #include "platform/report/progress.h"
 #include "platform/report/run_folder.h"
@@ -102,8 +103,8 @@ class RuntimeReport {
   int FETCHERRORCODE = 0;
   int RESPONSE = 2;
   int COPIES = 1;
-  Report* REPORT = nullptr;                              // the running report (during ProcessData)
-  std::vector<std::filesystem::path> PRINTPREVIEWQUEUE;  // pages of the finished report
+  Report* REPORT = nullptr;          // the running report (during ProcessData)
+  core::PageList PRINTPREVIEWQUEUE;  // pages of the finished report
 
   // A new design file takes the permissions of this file (the company's database), so that every
   // user of the company can read it; empty: 0644 less the umask (SaveDesignFile).
@@ -119,7 +120,7 @@ class RuntimeReport {
   virtual bool PrintDialog();
   int ProcessData();
   // Pages made of `design` over the rows, without output (the designer's preview and tests).
-  std::vector<std::filesystem::path> MakePages();
+  core::PageList MakePages();
   RunFolder* runFolder() { return folder_.get(); }
   // Messages of the last run (also shown through the prompter).
   const std::vector<std::string>& messages() const { return messages_; }

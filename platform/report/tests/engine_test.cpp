@@ -792,7 +792,7 @@ TEST(RunFolderTest, LongRunPacksItsPagesInOneFile) {
     }
   }
   RunFolder::SetFilePages(2);
-  std::vector<std::filesystem::path> pages;
+  core::PageList pages;
   {
     RunFolder folder(base.path());
     pages = run(folder);

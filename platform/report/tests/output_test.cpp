@@ -22,7 +22,7 @@ class OutputTest : public ::testing::Test {
   }
 
   // Two pages of the small listing.
-  std::vector<std::filesystem::path> SmallPages() {
+  core::PageList SmallPages() {
     Report r(file_.Get("SmallListing"), folder_);
     r.SetValue("COMPANYNAME", std::string("Brookside Supply"));
     r.SetValue("LIMIT1", std::string("Items: All"));
@@ -37,7 +37,7 @@ class OutputTest : public ::testing::Test {
     return r.pages();
   }
 
-  std::vector<std::filesystem::path> WidePages() {
+  core::PageList WidePages() {
     Report r(file_.Get("WideListing"), folder_);
     r.SetValue("TEXT", std::string("Landscape line"));
     r.Print("Line");
@@ -99,7 +99,7 @@ TEST_F(OutputTest, LandscapePagesAreWiderThanHigh) {
   const auto pdf = temp_ / "wide.pdf";
   auto pages = SmallPages();
   const auto wide = WidePages();
-  pages.insert(pages.end(), wide.begin(), wide.end());
+  for (const auto& p : wide) pages.push_back(p);
   WritePdf(pages, pdf);
   const std::string info = RunCommand({"pdfinfo", "-f", "1", "-l", "3", pdf.string()}).out;
   EXPECT_NE(info.find("Page    1 size:  612 x 792 pts (letter)"), std::string::npos) << info;

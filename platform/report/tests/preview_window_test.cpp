@@ -229,7 +229,8 @@ TEST_F(PreviewOnScreen, APageTallerThanTheViewScrollsToItsBottom) {
 // The page counter of a long report (the large history runs to 60,813 pages) shows whole on the
 // last page, as the renderer draws it.
 TEST_F(PreviewOnScreen, TheCounterOfTheLastOfSixtyThousandPagesShowsWhole) {
-  request_.pages.resize(60813, request_.pages.front());
+  const std::filesystem::path first = request_.pages.front();
+  while (request_.pages.size() < 60813) request_.pages.push_back(first);
   driver_.In("ReportPreview")
       .Do(Activate(), "activate")
       .Do(Keys(Qt::Key_End), "End")

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // one unit, and the window answers the user between pages.
 class PrintFileWork : public ProgressWork {
  public:
-  PrintFileWork(ProgressModel& progress, const std::vector<fs::path>& pages, const fs::path& file)
+  PrintFileWork(ProgressModel& progress, const core::PageList& pages, const fs::path& file)
       : progress_(progress), pages_(pages), file_(file) {}
 
   bool Begin() override {
@@ -56,7 +56,7 @@ class PrintFileWork : public ProgressWork {
 
  private:
   ProgressModel& progress_;
-  const std::vector<fs::path>& pages_;
+  const core::PageList& pages_;
   fs::path file_;
   int done_ = 0;
   bool written_ = false;
@@ -70,7 +70,7 @@ env::PrintOutcome Fail(std::string* error, std::string why) {
 
 }  // namespace
 
-env::PrintOutcome PrintOnQueue(const env::PrintQueue& queue, const std::vector<fs::path>& pages,
+env::PrintOutcome PrintOnQueue(const env::PrintQueue& queue, const core::PageList& pages,
                                const std::string& title, int copies, std::string* error) {
   // A queue that refuses jobs is told before the pages are written, not after.
   if (!queue.accepting) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/page_list.h"
 #include "platform/env/env.h"
 #include "platform/env/print_system.h"
 
@@ -21,7 +22,7 @@ inline constexpr const char* kPrintingTitle = "Printing";
 inline constexpr const char* kPrintingCancelText = "Do you wish to Cancel the Printing?";
 inline constexpr const char* kPrintingCancelTitle = "Cancel Printing?";
 
-env::PrintOutcome PrintOnQueue(const env::PrintQueue& queue, const std::vector<std::filesystem::path>& pages,
+env::PrintOutcome PrintOnQueue(const env::PrintQueue& queue, const core::PageList& pages,
                                const std::string& title, int copies, std::string* error);
 
 }  // namespace plr::report

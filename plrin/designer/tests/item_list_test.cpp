@@ -54,7 +54,7 @@ class Output : public report::ReportOutput {
     prints.push_back(j);
     return report::OutputResult::Ok();
   }
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+  report::OutputResult WritePdf(const core::PageList&, const std::filesystem::path&,
                                 const std::string&) override {
     return report::OutputResult::Ok();
   }
@@ -527,7 +527,7 @@ TEST_F(ItemListTest, DesignerAddBandDragFieldSetPictureSaveAndPreview) {
     EXPECT_TRUE(m.SetPicture("@n-10.0")) << m.error();
     EXPECT_TRUE(m.SetOrder("-INM:OnHand")) << m.error();
     EXPECT_TRUE(m.SaveAs(dir_ / "mine.prd")) << m.error();
-    m.SetPreviewer([&](const std::vector<std::filesystem::path>& pages) { previewPages = pages.size(); });
+    m.SetPreviewer([&](const core::PageList& pages) { previewPages = pages.size(); });
     const auto pages = m.Preview();
     const std::string dump = report::DumpPages(pages);
     EXPECT_LT(dump.find("\"NUT-10\""), dump.find("\"BOLT-10\""));

@@ -30,8 +30,8 @@ using namespace plr;  // NOLINT(google-build-using-namespace)
 class PictureDesktop : public siblings::RecordingDesktop {
  public:
   explicit PictureDesktop(testlib::Screens& screens) : screens_(screens) {}
-  siblings::PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages,
-                                    const siblings::PrintRequest& request, std::string* error) override {
+  siblings::PrintOutcome PrintPages(const core::PageList& pages, const siblings::PrintRequest& request,
+                                    std::string* error) override {
     if (!pages.empty()) screens_.SavePage(pages.front(), "proof_listing_page1", 110);
     return RecordingDesktop::PrintPages(pages, request, error);
   }

@@ -68,7 +68,7 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
     StoreLine(s, ticket, "NUT", "MAIN", "A1", "1.125", kit);
     AddNote(std::string(s.notesOwner), std::to_string(ticket));
     report::RunFolder folder;
-    std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+    core::PageList pages = BuildPickTicket(s, ticket, folder);
     ASSERT_EQ(pages.size(), 1u);
     const std::string dump = report::DumpPages(pages);
     EXPECT_NE(dump.find("\"(BOLT) BOLT description\""), std::string::npos) << dump;
@@ -110,7 +110,7 @@ TEST_F(PickTicketPrint, ABundleLinePrintsItsComponentsAndTheirPlacesUnderIt) {
     StoreLine(s, ticket, "BOLT", "MAIN", "A1", "2");
     AddNote(std::string(s.notesOwner), std::to_string(ticket));
     report::RunFolder folder;
-    std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+    core::PageList pages = BuildPickTicket(s, ticket, folder);
     ASSERT_EQ(pages.size(), 1u);
     const std::string dump = report::DumpPages(pages);
     // The bundle line at the item column, its components 200 in, then the next line and the note.
@@ -179,7 +179,7 @@ TEST_F(PickTicketPrint, PagesHoldThirtyTwoLinesAndContinue) {
     }
     if (c.note) AddNote(std::string(s.notesOwner), std::to_string(ticket));
     report::RunFolder folder;
-    const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+    const core::PageList pages = BuildPickTicket(s, ticket, folder);
     ASSERT_EQ(pages.size(), c.pages);
     const std::string first = report::DumpPages({pages[0]});
     const std::string last = report::DumpPages({pages.back()});
@@ -290,7 +290,7 @@ TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
     for (int i = 1; i < 32; ++i) StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
     {
       report::RunFolder folder;
-      const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+      const core::PageList pages = BuildPickTicket(s, ticket, folder);
       ASSERT_EQ(pages.size(), 1u);
       const std::string dump = report::DumpPages(pages);
       EXPECT_NE(dump.find("\"1 of 1\""), std::string::npos) << dump;
@@ -299,7 +299,7 @@ TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
     StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
     {
       report::RunFolder folder;
-      const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+      const core::PageList pages = BuildPickTicket(s, ticket, folder);
       ASSERT_EQ(pages.size(), 2u);
       EXPECT_NE(report::DumpPages({pages[0]}).find("Continued on next page."), std::string::npos);
       const std::string last = report::DumpPages({pages[1]});

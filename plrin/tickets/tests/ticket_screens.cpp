@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   // The first page of the pick ticket.
   s.Run("pick ticket", [&] {
     report::RunFolder folder;
-    std::vector<std::filesystem::path> pages = in::BuildPickTicket(domain::FirstTicketSet(), picks, folder);
+    core::PageList pages = in::BuildPickTicket(domain::FirstTicketSet(), picks, folder);
     if (pages.empty()) {
       s.Fail("pick ticket: no page");
     } else {
@@ -287,8 +287,7 @@ int main(int argc, char** argv) {
       row.Alignment = alignment;
       images.Update();
       report::RunFolder folder;
-      const std::vector<std::filesystem::path> pages =
-          in::BuildPickTicket(domain::FirstTicketSet(), longTicket, folder);
+      const core::PageList pages = in::BuildPickTicket(domain::FirstTicketSet(), longTicket, folder);
       const std::string name = std::string("pick_ticket_logo_") + (*alignment == 'A' ? "above" : "beside");
       if (pages.size() != 2) {
         s.Fail(name + ": not two pages");

@@ -23,8 +23,8 @@ bool QtDesktop::SetClipboardText(const std::string& text, std::string* error) {
   return true;
 }
 
-PrintOutcome QtDesktop::PrintPages(const std::vector<std::filesystem::path>& pages,
-                                   const PrintRequest& request, std::string* error) {
+PrintOutcome QtDesktop::PrintPages(const core::PageList& pages, const PrintRequest& request,
+                                   std::string* error) {
   try {
     if (request.preview) {
       // The report previewer, with Print as its only output: a listing has no PDF, e-mail or export.

@@ -3,6 +3,7 @@
 // names, else the default one, the printer chosen through the prompter only where there is none.
 #pragma once
 
+#include "platform/core/page_list.h"
 #include "suite/siblings/desktop.h"
 
 namespace plr::siblings::qt {
@@ -10,7 +11,7 @@ namespace plr::siblings::qt {
 class QtDesktop : public SystemDesktop {
  public:
   bool SetClipboardText(const std::string& text, std::string* error) override;
-  PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const PrintRequest& request,
+  PrintOutcome PrintPages(const core::PageList& pages, const PrintRequest& request,
                           std::string* error) override;
 };
 

@@ -70,8 +70,8 @@ TEST(Designer, AddBandDragFieldSetPictureSaveAndPreview) {
   EXPECT_EQ(saved.bands[0].objects[1].picture, "@n-10.0");
   EXPECT_EQ(saved.bands[0].objects[1].at, (Rect{2500, 10, 1000, 180}));
 
-  std::vector<std::filesystem::path> shown;
-  m.SetPreviewer([&](const std::vector<std::filesystem::path>& pages) { shown = pages; });
+  core::PageList shown;
+  m.SetPreviewer([&](const core::PageList& pages) { shown = pages; });
   const auto pages = m.Preview();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(shown, pages);

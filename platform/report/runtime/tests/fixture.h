@@ -128,8 +128,7 @@ class RecordingOutput : public ReportOutput {
     prints.push_back(j);
     return OutputResult::Ok();
   }
-  OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
-                        const std::string&) override {
+  OutputResult WritePdf(const core::PageList&, const std::filesystem::path&, const std::string&) override {
     return OutputResult::Ok();
   }
   OutputResult Email(const MailJob&) override { return OutputResult::Ok(); }
