@@ -138,8 +138,17 @@ std::unique_ptr<PrintServer> PrintServer::Start(std::string* error) {
   return fail("cupsd did not answer on its socket");
 }
 
+void PrintServer::Pause() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void PrintServer::Resume() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
 PrintServer::~PrintServer() {
   if (pid_ > 0) {
+    kill(pid_, SIGCONT);  // a paused server takes its SIGTERM only once it runs
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);

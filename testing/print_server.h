@@ -31,6 +31,10 @@ class PrintServer {
   bool SetDefault(const std::string& name);
   // cupsreject: the queue refuses new jobs, with `reason` as its state message.
   bool Reject(const std::string& name, const std::string& reason);
+  // Stops the server where it stands (SIGSTOP) and lets it go on: paused, it still takes
+  // connections on its socket, as the system queues them, and answers nothing.
+  void Pause();
+  void Resume();
   // The jobs the server was given (every state), oldest first.
   std::vector<int> Jobs() const;
   // The document a job carried, as the server keeps it.

@@ -6,7 +6,9 @@
 // ask and tells the user what went wrong.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,20 +20,34 @@ struct PrintQueue {
   std::string message;    // the queue's own words on its state (the reason given when it was stopped)
 };
 
+// Every call waits on the print system only as long as it goes on answering: a server that takes
+// the connection and then says nothing for this long (stopped, overloaded, a stuck network) is
+// given up, and the call fails saying so. 20 seconds; a test may shorten it.
+std::chrono::milliseconds PrintSystemPatience();
+void SetPrintSystemPatience(std::chrono::milliseconds patience);
+// "The print system did not answer within 20 seconds."
+std::string PrintSystemSilentText();
+
 // The queue named `name`, or the default queue when `name` is empty; nothing when there is no such
-// queue (or no default, or no print system answering).
-std::optional<PrintQueue> FindPrintQueue(const std::string& name);
+// queue (or no default, or no print system). When the print system was there but did not answer,
+// `silent` (when given) is set to PrintSystemSilentText().
+std::optional<PrintQueue> FindPrintQueue(const std::string& name, std::string* silent = nullptr);
 
 struct PrintSubmission {
-  int job = 0;        // the print system's job id; 0 when the job was not taken
-  std::string error;  // the print system's words when it was not
+  int job = 0;             // the print system's job id; 0 when the job was not taken
+  std::string error;       // the print system's words when it was not
+  bool cancelled = false;  // `keepWaiting` answered false while the print system was silent
 };
 
 // Hands a PDF file to the queue as one job named `title`. The job carries its copy count always,
 // also 1, so the queue's own default count never multiplies the report's; more than one copy is
-// printed collated (the whole document, then again).
+// printed collated (the whole document, then again). While the print system is silent,
+// `keepWaiting` is asked every quarter second (a progress window answering its Cancel); false gives
+// the job up. A job given up after the document went out may still print once the server answers:
+// the error says so.
 PrintSubmission SubmitPrintFile(const std::string& queue, const std::filesystem::path& pdf,
-                                const std::string& title, int copies);
+                                const std::string& title, int copies,
+                                const std::function<bool()>& keepWaiting = {});
 
 enum class PrintJobState {
   kUnknown,

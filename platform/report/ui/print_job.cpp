@@ -16,12 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes the pages into the print file, all in one step of the progress window: each page counts
-// one unit, and the window answers the user between pages.
+// Writes the pages into the print file and hands it to the queue, all in one step of the progress
+// window: each page counts one unit, and the window answers the user between pages and, while the
+// print system is silent, between the quarter seconds of its wait.
 class PrintFileWork : public ProgressWork {
  public:
-  PrintFileWork(ProgressModel& progress, const core::PageList& pages, const fs::path& file)
-      : progress_(progress), pages_(pages), file_(file) {}
+  PrintFileWork(ProgressModel& progress, const core::PageList& pages, const fs::path& file,
+                const std::string& queue, const std::string& title, int copies)
+      : progress_(progress), pages_(pages), file_(file), queue_(queue), title_(title), copies_(copies) {}
 
   bool Begin() override {
     progress_.SetTotal(static_cast<std::int64_t>(pages_.size()));
@@ -46,21 +48,39 @@ class PrintFileWork : public ProgressWork {
       written_ = true;
     } catch (const std::exception& e) {
       error_ = e.what();
+      return true;
     }
+    // The window's look runs inside the print system's wait: a Cancel the user confirms there
+    // ends the wait, and the run stops once the call is back.
+    bool stopped = false;
+    sent_ = env::SubmitPrintFile(queue_, file_, title_, copies_, [this, &stopped] {
+      try {
+        progress_.Check();
+        return true;
+      } catch (const RunStopped&) {
+        stopped = true;
+        return false;
+      }
+    });
+    if (stopped || sent_.cancelled) throw RunStopped{};
     return true;
   }
 
   bool HasPages() const override { return done_ > 0; }
   bool written() const { return written_; }
   const std::string& error() const { return error_; }
+  const env::PrintSubmission& sent() const { return sent_; }
 
  private:
   ProgressModel& progress_;
   const core::PageList& pages_;
   fs::path file_;
+  std::string queue_, title_;
+  int copies_ = 1;
   int done_ = 0;
   bool written_ = false;
   std::string error_;
+  env::PrintSubmission sent_;
 };
 
 env::PrintOutcome Fail(std::string* error, std::string why) {
@@ -84,7 +104,7 @@ env::PrintOutcome PrintOnQueue(const env::PrintQueue& queue, const core::PageLis
     return Fail(error, std::string("The print file cannot be made: ") + e.what());
   }
   ProgressModel progress;
-  PrintFileWork work(progress, pages, file->path());
+  PrintFileWork work(progress, pages, file->path(), queue.name, title, copies);
   ProgressTexts texts;
   texts.title = kPrintingTitle;
   texts.userText = title;
@@ -93,8 +113,7 @@ env::PrintOutcome PrintOnQueue(const env::PrintQueue& queue, const core::PageLis
   if (RunProgressWindow(progress, work, texts, false) != ProgressOutcome::kCompleted)
     return env::PrintOutcome::kCancelled;
   if (!work.written()) return Fail(error, "The print file cannot be written: " + work.error());
-
-  const env::PrintSubmission sent = env::SubmitPrintFile(queue.name, file->path(), title, copies);
+  const env::PrintSubmission& sent = work.sent();
   if (sent.job == 0)
     return Fail(error, "The printer " + queue.name + " did not take the report:|" + sent.error);
   // A job the print system gave up at once (a queue stopped meanwhile, a filter that failed) is not

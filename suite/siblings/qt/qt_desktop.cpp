@@ -38,17 +38,26 @@ PrintOutcome QtDesktop::PrintPages(const core::PageList& pages, const PrintReque
     }
     // The printer the request names (a design's saved printer), else the default printer: printed
     // there without a question. Only where neither is there does the user choose one.
-    std::optional<env::PrintQueue> queue = env::FindPrintQueue(request.printer);
+    std::string silent;
+    std::optional<env::PrintQueue> queue = env::FindPrintQueue(request.printer, &silent);
+    if (!queue && !silent.empty()) {
+      // A print system that stopped answering is told, not hidden behind a choice of printers.
+      if (error) *error = silent;
+      return PrintOutcome::kFailed;
+    }
     if (!queue) {
       ui::PrinterRequest choice;
       choice.title = request.title;
       choice.current = request.printer;
       const std::optional<std::string> name = ui::CurrentPrompter().ChoosePrinter(choice);
       if (!name) return PrintOutcome::kCancelled;
-      queue = env::FindPrintQueue(*name);
+      queue = env::FindPrintQueue(*name, &silent);
       if (!queue) {
-        if (error)
-          *error = name->empty() ? "There is no printer." : "The printer " + *name + " is not available.";
+        if (error) {
+          *error = !silent.empty() ? silent
+                   : name->empty() ? "There is no printer."
+                                   : "The printer " + *name + " is not available.";
+        }
         return PrintOutcome::kFailed;
       }
     }

@@ -6,6 +6,7 @@
 // and the progress window's Cancel stops the print before anything reaches the queue.
 #include <stdlib.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -277,6 +278,61 @@ TEST_F(QtDesktopQueueTest, CancelClickedWhilePrintingStopsThePrint) {
     EXPECT_EQ(driver_.messages()[asked].request.title, "Cancel Printing?");
     EXPECT_EQ(server_->Jobs().size(), c.jobs);
   }
+}
+
+// A print system that takes the connection and then says nothing (its server stopped where it
+// stands) holds no one. Silent from the start: the print fails saying so, before a page is written
+// and without asking for a printer. Silent once the pages are written: the wait ends after the
+// patience and the print fails saying the report may still print; and while it waits, the progress
+// window's Cancel button, clicked on screen, is answered and stops the print.
+TEST_F(QtDesktopQueueTest, ASilentPrintSystemIsAFailureAndCancelStillAnswers) {
+  ASSERT_TRUE(server_->AddQueue("office"));
+  ASSERT_TRUE(server_->SetDefault("office"));
+  struct Patience {
+    std::chrono::milliseconds was = env::PrintSystemPatience();
+    ~Patience() { env::SetPrintSystemPatience(was); }
+  } restore;
+  env::SetPrintSystemPatience(std::chrono::milliseconds(1000));
+
+  server_->Pause();
+  std::string error;
+  EXPECT_EQ(Print(1, &error), env::PrintOutcome::kFailed);
+  EXPECT_EQ(error, "The print system did not answer within 1 second.");
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  server_->Resume();
+
+  driver_.In("ReportProgress").Do([this](ui::Window&) { server_->Pause(); }).Timer();
+  EXPECT_EQ(Print(1, &error), env::PrintOutcome::kFailed);
+  EXPECT_EQ(error,
+            "The printer office did not take the report:|The print system did not answer within 1 second. "
+            "The report may still print once it answers.");
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  server_->Resume();
+
+  // Waiting as long as it does by default, the user cancels: the window looks at the user while the
+  // print system is silent, at 100 % once the last page is written and again while the job waits.
+  env::SetPrintSystemPatience(restore.was);
+  ui::qt::QtRenderer renderer;
+  driver_.SetObserver(&renderer);
+  testlib::BusyHost busy(driver_);
+  const ui::ScopedServices use({nullptr, nullptr, &busy});
+  int looksAtTheEnd = 0;
+  busy.look = [this, &renderer, &looksAtTheEnd](ui::Window& w) {
+    if (looksAtTheEnd == 0) server_->Pause();
+    if (w.Ctl(w.Id("?Progress")).selected == 100 && ++looksAtTheEnd == 3)
+      QTest::mouseClick(renderer.ControlWidget(w, w.Id("?Cancel")), Qt::LeftButton);
+  };
+  driver_.In("ReportProgress").Timer();
+  driver_.Answer("&Yes");
+  const std::size_t asked = driver_.messages().size();
+  error.clear();
+  EXPECT_EQ(Print(1, &error), env::PrintOutcome::kCancelled) << error;
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_GE(looksAtTheEnd, 3);
+  ASSERT_EQ(driver_.messages().size(), asked + 1);
+  EXPECT_EQ(driver_.messages()[asked].request.text, "Do you wish to Cancel the Printing?");
+  server_->Resume();
 }
 
 }  // namespace
