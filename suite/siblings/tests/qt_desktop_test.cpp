@@ -211,10 +211,17 @@ TEST_F(QtDesktopQueueTest, WithoutADefaultQueueTheUserChooses) {
   ASSERT_EQ(server_->Jobs().size(), 1u);
   ASSERT_TRUE(server_->WaitDone(server_->Jobs()[0]));
   EXPECT_TRUE(std::filesystem::exists(server_->folder() / "out" / "back"));
-  // A printer named by the request prints there without a question.
+  // A printer named by the request prints there without a question, whatever characters its name
+  // holds that the print system allows.
   ExpectProgress();
   ASSERT_EQ(Print(1, &error, "office"), env::PrintOutcome::kPrinted) << error;
   EXPECT_EQ(server_->Jobs().size(), 2u);
+  ASSERT_TRUE(server_->AddQueue("front%20desk+2"));
+  ExpectProgress();
+  ASSERT_EQ(Print(1, &error, "front%20desk+2"), env::PrintOutcome::kPrinted) << error;
+  ASSERT_EQ(server_->Jobs().size(), 3u);
+  ASSERT_TRUE(server_->WaitDone(server_->Jobs()[2]));
+  EXPECT_TRUE(std::filesystem::exists(server_->folder() / "out" / "front%20desk+2"));
 }
 
 // A queue that refuses jobs (cupsreject) is a failure naming the printer and its reason, told before
