@@ -3,9 +3,11 @@
 #include <cups/cups.h>
 
 #include <atomic>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace plr::env {
@@ -58,6 +60,9 @@ class Connection {
   http_t* get() const { return http_; }
   bool silent() const { return silent_; }
   bool cancelled() const { return cancelled_; }
+  void RethrowFailure() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -65,7 +70,16 @@ class Connection {
     Connection& c = *static_cast<Connection*>(data);
     const auto now = Clock::now();
     c.silence_ = now - c.lastWait_ > 2 * kSlice ? Clock::duration(kSlice) : c.silence_ + kSlice;
-    if (c.keepWaiting_ && !c.keepWaiting_()) {
+    // Nothing may be thrown through libcups: what keepWaiting throws ends the wait and is thrown
+    // again once the call is back (RethrowFailure).
+    bool keep = true;
+    try {
+      keep = !c.keepWaiting_ || c.keepWaiting_();
+    } catch (...) {
+      c.failure_ = std::current_exception();
+      keep = false;
+    }
+    if (!keep) {
       c.cancelled_ = true;
       return 0;
     }
@@ -83,6 +97,7 @@ class Connection {
   Clock::duration silence_{};
   bool silent_ = false;
   bool cancelled_ = false;
+  std::exception_ptr failure_;
 };
 
 // Sends the request (taken over) and answers the response when the server answered it with success.
@@ -160,6 +175,31 @@ std::optional<PrintQueue> FindPrintQueue(const std::string& name, std::string* s
   return found;
 }
 
+PrintQueueList ListPrintQueues(std::string* silent) {
+  Connection c;
+  PrintQueueList list;
+  list.defaultName = DefaultQueueName(c);
+  Ipp response;
+  if (!c.silent()) {
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    response = Ask(c, request);
+  }
+  if (c.silent()) {
+    if (silent != nullptr) *silent = PrintSystemSilentText();
+    return {};
+  }
+  if (!response) return list;
+  for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a != nullptr;
+       a = ippNextAttribute(response.get())) {
+    const char* name = ippGetName(a);
+    if (name != nullptr && std::string_view(name) == "printer-name" && ippGetString(a, 0, nullptr) != nullptr)
+      list.names.emplace_back(ippGetString(a, 0, nullptr));
+  }
+  return list;
+}
+
 PrintSubmission SubmitPrintFile(const std::string& queue, const std::filesystem::path& pdf,
                                 const std::string& title, int copies,
                                 const std::function<bool()>& keepWaiting) {
@@ -182,6 +222,7 @@ PrintSubmission SubmitPrintFile(const std::string& queue, const std::filesystem:
                  "separate-documents-collated-copies");
   }
   const Ipp response(cupsDoFileRequest(c.get(), request, resource.c_str(), pdf.c_str()));
+  c.RethrowFailure();
   if (c.cancelled()) {
     submission.cancelled = true;
     return submission;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plr::env {
 
@@ -33,6 +34,15 @@ std::string PrintSystemSilentText();
 // `silent` (when given) is set to PrintSystemSilentText().
 std::optional<PrintQueue> FindPrintQueue(const std::string& name, std::string* silent = nullptr);
 
+// The queues the print system has, in its order, and the default one (empty when there is none).
+// When the print system was there but did not answer, `silent` (when given) is set to
+// PrintSystemSilentText() and the list is empty.
+struct PrintQueueList {
+  std::vector<std::string> names;
+  std::string defaultName;
+};
+PrintQueueList ListPrintQueues(std::string* silent = nullptr);
+
 struct PrintSubmission {
   int job = 0;             // the print system's job id; 0 when the job was not taken
   std::string error;       // the print system's words when it was not
@@ -44,7 +54,7 @@ struct PrintSubmission {
 // printed collated (the whole document, then again). While the print system is silent,
 // `keepWaiting` is asked every quarter second (a progress window answering its Cancel); false gives
 // the job up. A job given up after the document went out may still print once the server answers:
-// the error says so.
+// the error says so. What keepWaiting throws gives the job up and is thrown again from here.
 PrintSubmission SubmitPrintFile(const std::string& queue, const std::filesystem::path& pdf,
                                 const std::string& title, int copies,
                                 const std::function<bool()>& keepWaiting = {});

@@ -11,7 +11,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/env/print_system.h"
 #include "platform/ui/qt/qt_widgets.h"
 
 namespace plr::ui::qt {
@@ -225,14 +225,19 @@ std::optional<core::Date> QtPrompter::Calendar(const CalendarRequest& request) {
 }
 
 std::optional<std::string> QtPrompter::ChoosePrinter(const PrinterRequest& request) {
-  const QStringList printers = QPrinterInfo::availablePrinterNames();
+  // The print system's own list, asked with a bounded wait: a server that stopped answering is said,
+  // not waited on.
+  std::string silent;
+  const env::PrintQueueList queues = env::ListPrintQueues(&silent);
+  QStringList printers;
+  for (const std::string& name : queues.names) printers << Q(name);
   if (printers.isEmpty()) {
-    QMessageBox::information(nullptr, Q(request.title), "No printer is installed.");
+    QMessageBox::information(nullptr, Q(request.title),
+                             Q(silent.empty() ? "No printer is installed." : silent));
     return std::nullopt;
   }
   int current = static_cast<int>(printers.indexOf(Q(request.current)));
-  if (current < 0)
-    current = std::max<int>(0, static_cast<int>(printers.indexOf(QPrinterInfo::defaultPrinterName())));
+  if (current < 0) current = std::max<int>(0, static_cast<int>(printers.indexOf(Q(queues.defaultName))));
   bool ok = false;
   const QString chosen =
       QInputDialog::getItem(nullptr, Q(request.title.empty() ? std::string("Printer") : request.title),

@@ -301,11 +301,21 @@ TEST_F(QtDesktopQueueTest, ASilentPrintSystemIsAFailureAndCancelStillAnswers) {
   } restore;
   env::SetPrintSystemPatience(std::chrono::milliseconds(1000));
 
+  // The list the printer question offers is asked with the same bound.
+  std::string silent;
+  env::PrintQueueList queues = env::ListPrintQueues(&silent);
+  EXPECT_EQ(queues.names, std::vector<std::string>{"office"});
+  EXPECT_EQ(queues.defaultName, "office");
+  EXPECT_TRUE(silent.empty()) << silent;
+
   server_->Pause();
   std::string error;
   EXPECT_EQ(Print(1, &error), env::PrintOutcome::kFailed);
   EXPECT_EQ(error, "The print system did not answer within 1 second.");
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  queues = env::ListPrintQueues(&silent);
+  EXPECT_TRUE(queues.names.empty());
+  EXPECT_EQ(silent, "The print system did not answer within 1 second.");
   server_->Resume();
 
   driver_.In("ReportProgress").Do([this](ui::Window&) { server_->Pause(); }).Timer();
